@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "pages/page_registry.h"
@@ -109,8 +110,8 @@ TEST(EveryPage, HasADemoDeviceAndEveryDeviceHasAPage) {
 }
 
 // What every table must keep: each box and button one control, every id a
-// lock or list names a control of the page, block fields inside the block,
-// a polled row something to read.
+// list names a control of the page, block fields inside the block, a polled
+// row something to read, a lock on buttons.
 TEST(EveryPage, TablesKeepTheirInvariants) {
     Link link;
     for (const pages::PageInfo& info : pages::AllPages()) {
@@ -121,6 +122,7 @@ TEST(EveryPage, TablesKeepTheirInvariants) {
         const pages::PageTable& t = page->table();
         EXPECT_EQ(info.templateId, t.templateId);
         std::set<int> edits, setups;
+        std::map<int, pages::Lock> inquireLocks;
         for (const pages::Row& row : t.rows) {
             SCOPED_TRACE(row.label);
             EXPECT_TRUE(!row.edit || edits.insert(row.edit).second) << "box " << row.edit << " twice";
@@ -131,12 +133,16 @@ TEST(EveryPage, TablesKeepTheirInvariants) {
                 EXPECT_TRUE(row.inquire || row.read.kind != pages::Read::None || !row.variants.empty());
             }
             EXPECT_FALSE(row.action && row.inquire && !row.setup) << "an action is something written";
+            EXPECT_TRUE(row.lock == pages::Lock::Always || row.inquire || row.setup) << "a lock without buttons";
+            EXPECT_TRUE(row.lock != pages::Lock::FullType || t.typeList) << "a full type without a type list";
+            if (row.inquire) {
+                EXPECT_EQ(inquireLocks.emplace(row.inquire, row.lock).first->second, row.lock)
+                    << "rows of Inquire " << row.inquire << " lock it differently";
+            }
         }
         for (int id : setups) EXPECT_FALSE(edits.count(id)) << id << " is a box and a button";
         EXPECT_TRUE(page->Has(t.realTimeBox));
         EXPECT_FALSE(edits.count(t.realTimeBox));
-        for (auto ids : {t.governed, t.governedFull})
-            for (int id : ids) EXPECT_TRUE(page->Has(id)) << "locked " << id;
         for (int id : page->ReadSet()) EXPECT_TRUE(edits.count(id)) << "polled " << id;
         if (t.typeList) {
             EXPECT_TRUE(page->Has(t.typeList->id));

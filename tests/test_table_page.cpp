@@ -19,7 +19,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr const char* kTypes[] = {"GAS", "GAS&Tem&Hum"};
 constexpr const char* kGasOnly[] = {"GAS"};
-constexpr TypeList kTypeList{.id = 500, .items = kTypes, .initial = 1, .reduced = kGasOnly};
+constexpr TypeList kTypeList{.id = 500, .items = kTypes, .initial = 1, .reduced = kGasOnly, .locked = true};
 
 constexpr const char* kFine[] = {"GAS"};
 constexpr Variant kFineRange[] = {{kFine, kHundredths, kWriteHundredths}};
@@ -35,8 +35,10 @@ constexpr uint16_t kMountCodes[] = {101, 102};
 constexpr ListSpec kMountList{.items = kMounts, .codes = kMountCodes, .otherCode = 102, .unknownKeeps = true};
 
 constexpr Row kRows[] = {
-    {.edit = 601, .label = "Tem", .reg = 1, .read = kTenths, .inquire = 701, .follows = true, .poll = 1},
-    {.edit = 602, .label = "Hum", .reg = 0, .read = kTenths, .inquire = 702, .follows = true, .poll = 1},
+    {.edit = 601, .label = "Tem", .reg = 1, .read = kTenths, .inquire = 701, .follows = true, .poll = 1,
+     .lock = Lock::FullType},
+    {.edit = 602, .label = "Hum", .reg = 0, .read = kTenths, .inquire = 702, .follows = true, .poll = 1,
+     .lock = Lock::FullType},
     {.edit = 603, .label = "Gas", .reg = 2, .read = kUnsigned, .inquire = 703, .write = kWriteInteger, .setup = 803,
      .variants = kFineRange, .poll = 1},
     {.edit = 604, .label = "Gas mg", .reg = 2, .read = Scaled(0.0205, 2), .inquire = 703},  // second read of 703
@@ -46,7 +48,7 @@ constexpr Row kRows[] = {
      .write = {Write::FromEdit, 1, 0, Check::ZeroOrOne}, .setup = 807, .hidden = true},
     {.edit = 608, .label = "Weight", .reg = 0, .read = kWidened, .inquire = 708, .readTexts = &kOwnRead},
     {.edit = 609, .label = "Mode", .reg = 100, .read = kListRead, .inquire = 709, .write = kWriteList, .setup = 809,
-     .list = &kModeList, .readTexts = &kOwnRead, .writeTexts = &kOwnWrite},
+     .list = &kModeList, .readTexts = &kOwnRead, .writeTexts = &kOwnWrite, .lock = Lock::Never},
     {.edit = 610, .label = "Analog", .reg = 117, .read = kListRead, .inquire = 710, .write = kWriteList, .setup = 810,
      .list = &kAnalogList, .writeTexts = &kOwnWrite},
     {.edit = 611, .label = "Mount", .reg = 82, .read = kListRead, .inquire = 711, .write = kWriteList, .setup = 811,
@@ -56,16 +58,12 @@ constexpr Row kRows[] = {
     {.label = "Clearing", .reg = 80, .write = WriteValue(1), .setup = 813, .writeTexts = &kOwnWrite},
     {.edit = 614, .label = "Version", .reg = 10, .read = {Read::Version}, .inquire = 714, .quiet = true},
 };
-constexpr int kGoverned[] = {703, 500};
-constexpr int kGovernedFull[] = {701, 702};
 
 constexpr PageTable kTable{
     .templateId = 900,
     .className = "VocabularyPage",
     .rows = kRows,
     .realTimeBox = 999,
-    .governed = kGoverned,
-    .governedFull = kGovernedFull,
     .typeList = &kTypeList,
 };
 
@@ -128,10 +126,10 @@ TEST_F(Vocabulary, ReducedTypeBlanksDisablesAndSkipsTheFollowingRows) {
     EXPECT_TRUE(host.messages.empty());
 }
 
-TEST_F(Vocabulary, GovernedSetFollowsTheType) {
+TEST_F(Vocabulary, LockedSetFollowsTheRowsAndTheType) {
     page.Click(999);
-    for (int id : {703, 500, 701, 702}) EXPECT_FALSE(page.IsEnabled(id)) << id;
-    EXPECT_TRUE(page.IsEnabled(809)) << "not governed";
+    for (int id : {703, 803, 500, 701, 702}) EXPECT_FALSE(page.IsEnabled(id)) << id;
+    EXPECT_TRUE(page.IsEnabled(809)) << "Lock::Never";
     page.Click(999);
     Select("GAS");
     page.Click(999);

@@ -82,6 +82,12 @@ TablePage::TablePage(Link& link, const PageTable& table)
         // the rows it takes away are blanked and locked as for a chosen one.
         if (t->editable) OnEditChange(t->id, [this] { OnTypeChange(); });
     }
+    std::vector<int> locked;
+    auto lock = [&](int button, Lock how) {
+        if (how == Lock::Always) locked.push_back(button);
+        if (how == Lock::FullType) lockedFull_.push_back(button);
+    };
+    if (table_.typeList && table_.typeList->locked) locked.push_back(table_.typeList->id);
     for (size_t i = 0; i < table_.rows.size(); ++i) {
         const Row& row = table_.rows[i];
         ui::LayoutItem item;
@@ -102,13 +108,13 @@ TablePage::TablePage(Link& link, const PageTable& table)
         if (row.inquire && !Has(row.inquire)) {
             add(row.inquire, ui::Kind::Button, row.inquireText, 3);
             OnCommand(row.inquire, [this, id = row.inquire] { InquireButton(id); });
-            governedAll_.push_back(row.inquire);
+            lock(row.inquire, row.lock);
         }
         if (row.setup) {
             add(row.setup, ui::Kind::Button, row.setupText, 4);
             OnCommand(row.setup, [this, &row] { SetUp(row); });
             if (row.edit) SetEnterButton(row.edit, row.setup);
-            governedAll_.push_back(row.setup);
+            lock(row.setup, row.lock);
         }
         if (!row.hidden) layout().push_back(item);
     }
@@ -129,8 +135,7 @@ TablePage::TablePage(Link& link, const PageTable& table)
     rule.refusal = table_.refusal ? std::optional<std::string>(table_.refusal) : std::nullopt;
     rule.stopsAfterRefusal = table_.stopsAfterRefusal;
     rule.locks = table_.locks;
-    std::vector<int> governed(table_.governed.begin(), table_.governed.end());
-    BindRealTime(rule, table_.governed.empty() ? governedAll_ : governed);
+    BindRealTime(rule, std::move(locked));
 }
 
 const Row* TablePage::RowOfEdit(int edit) const {
@@ -166,7 +171,7 @@ const WriteOp& TablePage::WriteOf(const Row& row) const {
 
 std::vector<int> TablePage::GovernedNow() const {
     std::vector<int> ids = governed_;
-    if (!TypeReduced()) ids.insert(ids.end(), table_.governedFull.begin(), table_.governedFull.end());
+    if (!TypeReduced()) ids.insert(ids.end(), lockedFull_.begin(), lockedFull_.end());
     return ids;
 }
 

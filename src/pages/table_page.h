@@ -15,7 +15,9 @@
 //  - command buttons that write a fixed value (Write::Value, no value box);
 //  - pages with their own message wording (ReadTexts, WriteTexts);
 //  - a real-time refresh made of one block read of consecutive registers
-//    (BlockRead), instead of one read per row.
+//    (BlockRead), instead of one read per row;
+//  - what the "Real Time" box locks while it is checked (Row::lock,
+//    TypeList::locked).
 
 #include <cstdint>
 #include <span>
@@ -65,6 +67,8 @@ struct TypeList {
     // are built, and the one it then selects (without a notification).
     std::span<const char* const> entries;
     int selected = -1;
+    // Locked while "Real Time" is checked: the type cannot change under the poller.
+    bool locked = false;
 };
 
 // A conversion chosen by the selected entry of the page's type list.
@@ -75,6 +79,13 @@ struct Variant {
 };
 
 // --- rows ---
+
+// What a checked "Real Time" box does to a row's Inquire and Set up buttons.
+enum class Lock : uint8_t {
+    Always,    // locked while the box is checked
+    Never,     // usable while the readings run (limits, calibrations)
+    FullType,  // locked only while the type list's selection is not a reduced one
+};
 
 struct Row {
     int edit = 0;  // the value box (a drop-down list when `list` is set); 0: a command row
@@ -106,6 +117,7 @@ struct Row {
     // Read by the real-time tick: its place in the tick's order (rows of the
     // same place in table order); 0: not polled.
     int poll = 0;
+    Lock lock = Lock::Always;
 };
 
 // --- block reads ---
@@ -151,12 +163,8 @@ struct PageTable {
     // Text shown when "Real Time" is clicked with the port closed; nullptr:
     // the page does not test the port.
     const char* refusal = kOpenPortFirst;
-    bool stopsAfterRefusal = false;  // a refused click changes nothing else
-    bool locks = true;               // false: the box only toggles
-    // Locked while "Real Time" is checked; empty: every Inquire and Set up button.
-    std::span<const int> governed;
-    // Locked with them only while the type list's selection is not reduced.
-    std::span<const int> governedFull;
+    bool stopsAfterRefusal = false;    // a refused click changes nothing else
+    bool locks = true;                 // false: the box only toggles, whatever the rows' Lock
     const BlockRead* block = nullptr;  // the real-time read, instead of the polled rows
     const TypeList* typeList = nullptr;
     const ReadTexts* readTexts = nullptr;
@@ -215,7 +223,7 @@ private:
     const WriteTexts& WriteTextsOf(const Row& row) const;
 
     PageTable table_;
-    std::vector<int> governedAll_;
+    std::vector<int> lockedFull_;  // Lock::FullType buttons
     std::vector<int> readSet_;
 };
 

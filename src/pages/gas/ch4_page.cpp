@@ -17,17 +17,16 @@ constexpr TypeList kTypeList{.id = 1607,
                              .reducedUnlessListed = true,
                              .disablesEdits = false,
                              .entries = kEntries,
-                             .selected = 1};
+                             .selected = 1,
+                             .locked = true};
 
 constexpr Row kRows[] = {
-    {.edit = 1608, .label = "Tem", .unit = "℃", .reg = 1, .read = kTenths, .inquire = 1609, .follows = true, .poll = 1},
+    {.edit = 1608, .label = "Tem", .unit = "℃", .reg = 1, .read = kTenths, .inquire = 1609, .follows = true,
+     .poll = 1, .lock = Lock::FullType},
     {.edit = 1610, .label = "Hum", .unit = "%RH", .reg = 0, .read = kTenths, .inquire = 1611, .follows = true,
-     .poll = 1},
+     .poll = 1, .lock = Lock::FullType},
     {.edit = 1486, .label = "CH4", .unit = "ppm", .reg = 2, .read = kSigned, .inquire = 1612, .poll = 1},
 };
-
-constexpr int kGoverned[] = {1612, 1607};
-constexpr int kGovernedFull[] = {1609, 1611};
 
 }  // namespace
 
@@ -38,8 +37,6 @@ const PageTable Ch4Page::kTable = {
     .realTimeBox = 1613,
     .refusal = "Please open the serial port first",
     .stopsAfterRefusal = true,
-    .governed = kGoverned,
-    .governedFull = kGovernedFull,
     .typeList = &kTypeList,
 };
 

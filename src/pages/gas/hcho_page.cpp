@@ -17,17 +17,16 @@ constexpr TypeList kTypeList{.id = 1600,
                              .reducedUnlessListed = true,
                              .disablesEdits = false,
                              .entries = kEntries,
-                             .selected = 1};
+                             .selected = 1,
+                             .locked = true};
 
 constexpr Row kRows[] = {
-    {.edit = 1601, .label = "Tem", .unit = "℃", .reg = 1, .read = kTenths, .inquire = 1602, .follows = true, .poll = 1},
+    {.edit = 1601, .label = "Tem", .unit = "℃", .reg = 1, .read = kTenths, .inquire = 1602, .follows = true,
+     .poll = 1, .lock = Lock::FullType},
     {.edit = 1603, .label = "Hum", .unit = "%RH", .reg = 0, .read = kTenths, .inquire = 1604, .follows = true,
-     .poll = 1},
+     .poll = 1, .lock = Lock::FullType},
     {.edit = 1482, .label = "HCHO", .unit = "ppm", .reg = 2, .read = kHundredths, .inquire = 1606, .poll = 1},
 };
-
-constexpr int kGoverned[] = {1606, 1600};
-constexpr int kGovernedFull[] = {1602, 1604};
 
 }  // namespace
 
@@ -38,8 +37,6 @@ const PageTable HchoPage::kTable = {
     .realTimeBox = 1605,
     .refusal = "Please open the serial port first",
     .stopsAfterRefusal = true,
-    .governed = kGoverned,
-    .governedFull = kGovernedFull,
     .typeList = &kTypeList,
 };
 

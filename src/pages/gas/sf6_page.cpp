@@ -17,17 +17,16 @@ constexpr TypeList kTypeList{.id = 1657,
                              .reducedUnlessListed = true,
                              .disablesEdits = false,
                              .entries = kEntries,
-                             .selected = 1};
+                             .selected = 1,
+                             .locked = true};
 
 constexpr Row kRows[] = {
-    {.edit = 1658, .label = "Tem", .unit = "℃", .reg = 1, .read = kTenths, .inquire = 1662, .follows = true, .poll = 1},
+    {.edit = 1658, .label = "Tem", .unit = "℃", .reg = 1, .read = kTenths, .inquire = 1662, .follows = true,
+     .poll = 1, .lock = Lock::FullType},
     {.edit = 1660, .label = "Hum", .unit = "%RH", .reg = 0, .read = kTenths, .inquire = 1663, .follows = true,
-     .poll = 1},
+     .poll = 1, .lock = Lock::FullType},
     {.edit = 1661, .label = "SF6", .unit = "ppm", .reg = 2, .read = kSigned, .inquire = 1664, .poll = 1},
 };
-
-constexpr int kGoverned[] = {1664, 1657};
-constexpr int kGovernedFull[] = {1662, 1663};
 
 }  // namespace
 
@@ -38,8 +37,6 @@ const PageTable Sf6Page::kTable = {
     .realTimeBox = 1659,
     .refusal = "Please open the serial port first",
     .stopsAfterRefusal = true,
-    .governed = kGoverned,
-    .governedFull = kGovernedFull,
     .typeList = &kTypeList,
 };
 

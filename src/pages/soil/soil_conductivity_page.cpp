@@ -24,15 +24,12 @@ constexpr Row kRows[] = {
      .write = kWriteTenths, .setup = 1389, .portCheck = true},
     {.edit = 1385, .label = "Conductivity Cali", .reg = 82, .read = kUnsigned, .inquire = 1390,
      .write = WriteScaled(1), .setup = 1391, .portCheck = true},
-    // Built with its handlers, never shown: the standard a calibration is run against.
+    // Built with its handlers, never shown, out of the "Real Time" lock: the standard a
+    // calibration is run against.
     {.edit = 1424, .label = "标准数值:", .reg = 1003, .read = kUnsigned, .inquire = 1422,
      .write = kWriteInteger, .setup = 1423, .hidden = true, .disabled = true, .inquireText = "读取", .setupText = "设置",
-     .action = true},
+     .action = true, .lock = Lock::Never},
 };
-
-// The hidden row stays out of the "Real Time" lock.
-constexpr int kGoverned[] = {1396, 1397, 1369, 1371, 1373, 1375, 1376, 1378, 1379,
-                             1381, 1382, 1386, 1387, 1388, 1389, 1390, 1391};
 
 }  // namespace
 
@@ -42,7 +39,6 @@ const PageTable SoilConductivityPage::kTable = {
     .rows = kRows,
     .realTimeBox = 1370,
     .stopsAfterRefusal = true,
-    .governed = kGoverned,
 };
 
 SoilConductivityPage::SoilConductivityPage(Link& link) : TablePage(link, kTable) {}

@@ -11,6 +11,7 @@ constexpr const char* kBlinds[] = {"CO2 blinds"};
 constexpr const char* kEntries[] = {"CO2 blinds", "Type C Weather"};
 constexpr TypeList kTypeList = SensorTypes(kBlinds, kEntries);
 
+// The address stays settable while the readings run.
 constexpr Row kRows[] = {
     {.edit = 1309, .label = "Temperature", .unit = "℃", .reg = kTemperature, .read = kTenths, .inquire = 1315,
      .poll = 1},
@@ -22,12 +23,11 @@ constexpr Row kRows[] = {
     {.edit = 1314, .label = "Illumination", .unit = "Lux", .reg = kIllumination, .read = kUnsigned32,
      .inquire = 1320, .poll = 1},
     {.edit = 1322, .label = "Device Virtual Multiple Address", .reg = kVirtualAddress, .read = kUnsigned,
-     .inquire = 1323, .write = kWriteInteger, .setup = 1324, .follows = true},
+     .inquire = 1323, .write = kWriteInteger, .setup = 1324, .follows = true, .lock = Lock::Never},
     // Left over from the PM model's layout: never shown, and its buttons do nothing here.
-    {.edit = 1030, .label = "PM2.5 and PM10 Display Position", .inquire = 1031, .setup = 1032, .hidden = true},
+    {.edit = 1030, .label = "PM2.5 and PM10 Display Position", .inquire = 1031, .setup = 1032, .hidden = true,
+     .lock = Lock::Never},
 };
-
-constexpr int kGoverned[] = {1315, 1316, 1317, 1318, 1319, 1320};
 
 }  // namespace
 
@@ -36,7 +36,6 @@ const PageTable Co2BlindsPage::kTable = {
     .className = "Co2BlindsPage",
     .rows = kRows,
     .realTimeBox = 1321,
-    .governed = kGoverned,
     .typeList = &kTypeList,
 };
 

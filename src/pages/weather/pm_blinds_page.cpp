@@ -11,6 +11,7 @@ constexpr const char* kBlinds[] = {"PM blinds"};
 constexpr const char* kEntries[] = {"PM blinds", "Type C Weather"};
 constexpr TypeList kTypeList = SensorTypes(kBlinds, kEntries);
 
+// The address stays settable while the readings run.
 constexpr Row kRows[] = {
     {.edit = 1277, .label = "Temperature", .unit = "℃", .reg = kTemperature, .read = kTenths, .inquire = 1279,
      .poll = 1},
@@ -23,13 +24,11 @@ constexpr Row kRows[] = {
     {.edit = 1023, .label = "Illumination", .unit = "Lux", .reg = kIllumination, .read = kUnsigned32,
      .inquire = 1024, .poll = 1},
     {.edit = 1027, .label = "Device Virtual Multiple Address", .reg = kVirtualAddress, .read = kUnsigned,
-     .inquire = 1028, .write = kWriteInteger, .setup = 1029, .follows = true},
+     .inquire = 1028, .write = kWriteInteger, .setup = 1029, .follows = true, .lock = Lock::Never},
     // Never shown, but it works when its buttons are sent.
     {.edit = 1030, .label = "PM2.5 and PM10 Diplay Position", .reg = 2100, .read = kUnsigned, .inquire = 1031,
-     .write = kWriteInteger, .setup = 1032, .hidden = true},
+     .write = kWriteInteger, .setup = 1032, .hidden = true, .lock = Lock::Never},
 };
-
-constexpr int kGoverned[] = {1279, 1280, 1011, 1018, 1020, 1022, 1024};
 
 }  // namespace
 
@@ -38,7 +37,6 @@ const PageTable PmBlindsPage::kTable = {
     .className = "PmBlindsPage",
     .rows = kRows,
     .realTimeBox = 1281,
-    .governed = kGoverned,
     .typeList = &kTypeList,
 };
 

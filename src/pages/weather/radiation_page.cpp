@@ -3,13 +3,12 @@
 namespace veltrano::pages {
 namespace {
 
+// The deviation stays settable while the reading runs.
 constexpr Row kRows[] = {
     {.edit = 1265, .label = "Radiation Value", .unit = "W/m2", .reg = 0, .read = kUnsigned, .inquire = 1267, .poll = 1},
     {.edit = 1266, .label = "Deviation", .unit = "W/m2", .reg = 82, .read = kUnsigned, .inquire = 1268,
-     .write = kWriteInteger, .setup = 1016},
+     .write = kWriteInteger, .setup = 1016, .lock = Lock::Never},
 };
-
-constexpr int kGoverned[] = {1267};  // the deviation stays settable while the reading runs
 
 }  // namespace
 
@@ -18,7 +17,6 @@ const PageTable RadiationPage::kTable = {
     .className = "RadiationPage",
     .rows = kRows,
     .realTimeBox = 1269,
-    .governed = kGoverned,
 };
 
 RadiationPage::RadiationPage(Link& link) : TablePage(link, kTable) {}
