@@ -110,8 +110,9 @@ TEST(EveryPage, HasADemoDeviceAndEveryDeviceHasAPage) {
 }
 
 // What every table must keep: each box and button one control, every id a
-// list names a control of the page, block fields inside the block, a polled
-// row something to read, a lock on buttons.
+// list names a control of the page, block boxes inside the block and one per
+// word (unless one Inquire reads them together), a polled row something to
+// read, a lock on buttons.
 TEST(EveryPage, TablesKeepTheirInvariants) {
     Link link;
     for (const pages::PageInfo& info : pages::AllPages()) {
@@ -135,6 +136,8 @@ TEST(EveryPage, TablesKeepTheirInvariants) {
             EXPECT_FALSE(row.action && row.inquire && !row.setup) << "an action is something written";
             EXPECT_TRUE(row.lock == pages::Lock::Always || row.inquire || row.setup) << "a lock without buttons";
             EXPECT_TRUE(row.lock != pages::Lock::FullType || t.typeList) << "a full type without a type list";
+            EXPECT_TRUE(!row.inBlock || (t.block && row.edit)) << "a block box without a block";
+            EXPECT_TRUE(row.inBlock || row.blockShow.kind == pages::Read::None) << "a block show outside the block";
             if (row.inquire) {
                 EXPECT_EQ(inquireLocks.emplace(row.inquire, row.lock).first->second, row.lock)
                     << "rows of Inquire " << row.inquire << " lock it differently";
@@ -152,10 +155,18 @@ TEST(EveryPage, TablesKeepTheirInvariants) {
             EXPECT_TRUE(page->ReadSet().empty()) << "a block read replaces the polled rows";
             EXPECT_GE(t.block->count, 1);
             EXPECT_LE(t.block->count, 125);
-            for (const pages::BlockField& f : t.block->fields) {
-                const int words = f.show.kind == pages::Read::Unsigned32 ? 2 : 1;
-                EXPECT_LE(f.word + words, t.block->count) << "field " << f.edit;
-                EXPECT_TRUE(page->Has(f.edit)) << f.edit;
+            EXPECT_EQ(t.block->rows.data(), t.rows.data()) << "the block fills the page's own rows";
+            EXPECT_EQ(t.block->rows.size(), t.rows.size());
+            const std::vector<pages::BlockField> fields = t.block->Fields();
+            EXPECT_FALSE(fields.empty());
+            std::map<int, int> inquireOfWord;
+            for (const pages::BlockField& f : fields) {
+                const bool two = f.show.kind == pages::Read::Unsigned32 || f.show.kind == pages::Read::Float;
+                EXPECT_GE(f.word, 0) << "field " << f.edit;
+                EXPECT_LE(f.word + (two ? 2 : 1), int{t.block->count}) << "field " << f.edit;
+                const int inquire = page->RowOfEdit(f.edit)->inquire;
+                const auto [it, first] = inquireOfWord.emplace(f.word, inquire);
+                EXPECT_TRUE(first || (inquire && it->second == inquire)) << "word " << f.word << " twice";
             }
         }
     }
@@ -203,7 +214,7 @@ TEST_P(DemoDevices, EveryInquireAndTheTickReadTheDevice) {
     ASSERT_NE(table, nullptr);
     std::vector<int> refreshed(table->ReadSet().begin(), table->ReadSet().end());
     if (table->table().block)
-        for (const pages::BlockField& f : table->table().block->fields) refreshed.push_back(f.edit);
+        for (const pages::BlockField& f : table->table().block->Fields()) refreshed.push_back(f.edit);
     std::erase_if(refreshed, [&](int id) {
         const pages::Row* row = table->RowOfEdit(id);
         return row && row->follows && table->TypeReduced();

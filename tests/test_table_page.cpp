@@ -334,17 +334,20 @@ TEST_F(Vocabulary, HiddenRowsAreBuiltButNotListed) {
 
 // --- block reads ---
 
-constexpr BlockField kFields[] = {
-    {.edit = 601, .word = 3, .show = Scaled(0.1, 1)},
-    {.edit = 602, .word = 4, .show = {Read::Scaled, 0.1, 1, 0, 0, nullptr, false, true}},
-    {.edit = 603, .word = 5, .show = kUnsigned32},
-    {.edit = 604, .word = 0, .show = kUnsigned},
+// Boxes at their registers' words, some shown other than their Inquire shows them.
+constexpr Row kBlockRows[] = {
+    {.edit = 601, .label = "Tem", .reg = 3, .read = kTenths, .inBlock = true},
+    {.edit = 602, .label = "Hum", .reg = 4, .read = kTenths, .inBlock = true,
+     .blockShow = {Read::Scaled, 0.1, 1, 0, 0, nullptr, false, true}},
+    {.edit = 603, .label = "Gas", .reg = 5, .read = kUnsigned, .inBlock = true, .blockShow = kUnsigned32},
+    {.edit = 605, .label = "Coef", .reg = 34, .read = kUnsigned, .inquire = 705},
+    {.edit = 604, .label = "Raw", .reg = 0, .read = kSigned, .inquire = 703, .inBlock = true, .blockShow = kUnsigned},
 };
-constexpr BlockRead kBlock{.start = 0, .count = 7, .pollMs = 20, .fields = kFields};
+constexpr BlockRead kBlock{.start = 0, .count = 7, .pollMs = 20, .rows = kBlockRows};
 constexpr PageTable kBlockTable{
     .templateId = 901,
     .className = "BlockPage",
-    .rows = kRows,
+    .rows = kBlockRows,
     .realTimeBox = 999,
     .refusal = "Please open the serial port first",
     .stopsAfterRefusal = true,
@@ -372,7 +375,9 @@ struct Block : Vocabulary {
 TEST_F(Block, FillsBoxesByPosition) {
     Set(0, {0xFFFF, 0, 0, 0xFF9C, 0x8000, 0x0001, 0x86A0});
     Heard();
+    blockPage.SetItemText(605, "kept");
     EXPECT_TRUE(blockPage.RunBlockRead());
+    EXPECT_EQ(blockPage.GetItemText(605), "kept") << "a row outside the block";
     EXPECT_EQ(Heard(), (std::vector<Bytes>{WithCrc({1, 3, 0, 0, 0, 7})}));
     EXPECT_EQ(blockPage.GetItemText(601), "-10.0");
     EXPECT_EQ(blockPage.GetItemText(602), "3276.8");
@@ -432,7 +437,7 @@ TEST_F(Block, ParseBlockReplyAcceptsOnlyWholeReplies) {
 
 TEST_F(Block, RefusalThatStopsStillFreesWhatTheBoxLocked) {
     blockPage.Click(999);
-    EXPECT_FALSE(blockPage.IsEnabled(703)) << "every row button governed by default";
+    EXPECT_FALSE(blockPage.IsEnabled(703)) << "rows lock by default";
     s.link.portOpen = false;
     blockPage.Click(999);  // unchecking with the port closed: refused, and the buttons free again
     EXPECT_FALSE(blockPage.RealTimeChecked());

@@ -160,7 +160,7 @@ std::vector<LogColumn> LogColumns(const pages::DevicePage& page) {
     const pages::PageTable& t = table->table();
     std::vector<std::pair<int, int>> refreshed;  // edit, source register
     if (t.block) {
-        for (const pages::BlockField& f : t.block->fields) refreshed.emplace_back(f.edit, t.block->start);
+        for (const pages::BlockField& f : t.block->Fields()) refreshed.emplace_back(f.edit, t.block->start);
     } else {
         for (int edit : table->ReadSet())
             if (const pages::Row* row = table->RowOfEdit(edit)) refreshed.emplace_back(edit, row->reg);

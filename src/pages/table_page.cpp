@@ -36,6 +36,14 @@ ReplyVerdict JudgeBlockReply(const uint8_t* reply, uint16_t n, uint8_t address, 
     return v;
 }
 
+std::vector<BlockField> BlockRead::Fields() const {
+    std::vector<BlockField> fields;
+    for (const Row& row : rows)
+        if (row.inBlock)
+            fields.push_back({row.edit, row.reg - start, row.blockShow.kind != Read::None ? row.blockShow : row.read});
+    return fields;
+}
+
 bool ParseBlockReply(const uint8_t* reply, uint16_t n, uint8_t address, uint8_t count, uint16_t* words) {
     return count <= 125 && JudgeBlockReply(reply, n, address, count, words).ok();
 }
@@ -47,11 +55,12 @@ bool BlockReplyTexts(const BlockRead& block, const uint8_t* reply, uint16_t n, u
     if (block.count >= 1 && block.count <= 125) v = JudgeBlockReply(reply, n, address, block.count, words);
     if (verdict) *verdict = v;
     const bool ok = v.ok();
-    texts->assign(block.fields.size(), std::string());
+    const std::vector<BlockField> fields = block.Fields();
+    texts->assign(fields.size(), std::string());
     if (!ok) return false;
-    for (size_t k = 0; k < block.fields.size(); ++k) {
-        const BlockField& f = block.fields[k];
-        if (f.word >= block.count) continue;
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const BlockField& f = fields[k];
+        if (f.word < 0 || f.word >= block.count) continue;
         uint32_t raw = words[f.word];
         if (TwoRegisters(f.show.kind) && f.word + 1 < block.count) raw = raw << 16 | words[f.word + 1];
         (*texts)[k] = FormatRead(f.show, raw);
@@ -321,7 +330,8 @@ void TablePage::WriteOwn(const Row& row, const WriteOp& op) {
 
 bool TablePage::RunBlockRead() {
     const BlockRead& b = *table_.block;
-    std::vector<std::string> texts(b.fields.size());
+    const std::vector<BlockField> fields = b.Fields();
+    std::vector<std::string> texts(fields.size());
     bool ok = false;
     ReplyVerdict verdict = VerdictOf(Verdict::PortClosed, link_.deviceAddress);
     if (link_.portOpen && b.count >= 1 && b.count <= 125) {
@@ -332,9 +342,9 @@ bool TablePage::RunBlockRead() {
         ok = BlockReplyTexts(b, link_.rxBuffer, n, link_.deviceAddress, &texts, &verdict);
     }
     ReportOutcome(link_, fn::kReadHolding, b.start, verdict);
-    for (size_t k = 0; k < b.fields.size(); ++k) {
-        SetItemText(b.fields[k].edit, "");
-        if (ok) SetItemText(b.fields[k].edit, texts[k]);
+    for (size_t k = 0; k < fields.size(); ++k) {
+        SetItemText(fields[k].edit, "");
+        if (ok) SetItemText(fields[k].edit, texts[k]);
     }
     return ok;
 }
@@ -350,7 +360,7 @@ void TablePage::ClearReadValues() {
     for (const Row& row : table_.rows)
         if (row.read.kind != Read::None || !row.variants.empty()) clear(row.edit);
     if (table_.block)
-        for (const BlockField& f : table_.block->fields) clear(f.edit);
+        for (const BlockField& f : table_.block->Fields()) clear(f.edit);
 }
 
 void TablePage::RunRealTimeReadSet() {

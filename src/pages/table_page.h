@@ -15,7 +15,8 @@
 //  - command buttons that write a fixed value (Write::Value, no value box);
 //  - pages with their own message wording (ReadTexts, WriteTexts);
 //  - a real-time refresh made of one block read of consecutive registers
-//    (BlockRead), instead of one read per row;
+//    (BlockRead), instead of one read per row, each marked row's box filled
+//    from its register's word (Row::inBlock);
 //  - what the "Real Time" box locks while it is checked (Row::lock,
 //    TypeList::locked).
 
@@ -117,15 +118,21 @@ struct Row {
     // Read by the real-time tick: its place in the tick's order (rows of the
     // same place in table order); 0: not polled.
     int poll = 0;
+    // Filled by the page's block read, from the word of its register.
+    bool inBlock = false;
+    // How the block read shows that word, where it differs from `read`
+    // (Read::None: as `read`).
+    ReadOp blockShow;
     Lock lock = Lock::Always;
 };
 
 // --- block reads ---
 
+// One box a block read fills, as its row says.
 struct BlockField {
     int edit = 0;
-    uint8_t word = 0;  // register offset from the block's start (Unsigned32: the high word)
-    ReadOp show;       // Unsigned, Scaled, Unsigned32, Status or Widened
+    int word = 0;  // register offset from the block's start (Unsigned32: the high word)
+    ReadOp show;   // Unsigned, Scaled, Unsigned32, Status or Widened
 };
 
 // One function 03 request for `count` registers from `start`, its own wait
@@ -135,7 +142,11 @@ struct BlockRead {
     uint16_t start = 0;
     uint8_t count = 1;
     int pollMs = 10;
-    std::span<const BlockField> fields;
+    // The page's rows: those in the block are the boxes it fills.
+    std::span<const Row> rows;
+
+    // The boxes, in table order.
+    std::vector<BlockField> Fields() const;
 };
 
 // Judges a reply of `n` bytes to a block read of `count` registers (at most

@@ -37,10 +37,10 @@ struct BlockPages {
             const pages::BlockRead& b = *table->table().block;
             // A field outside the block would show bytes that were never asked for.
             FUZZ_CHECK(b.count >= 1 && b.count <= 125, "%s: block of %u", info.className, b.count);
-            for (const pages::BlockField& f : b.fields) {
+            for (const pages::BlockField& f : b.Fields()) {
                 const bool two = f.show.kind == Read::Unsigned32 || f.show.kind == Read::Float;
-                FUZZ_CHECK(f.word + (two ? 1u : 0u) < b.count, "%s: box %d reads word %u of %u", info.className, f.edit,
-                           f.word, b.count);
+                FUZZ_CHECK(f.word >= 0 && f.word + (two ? 1 : 0) < b.count, "%s: box %d reads word %d of %u",
+                           info.className, f.edit, f.word, b.count);
             }
             pages.push_back(table);
             owned.push_back(std::move(page));
@@ -161,10 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool ok = pages::BlockReplyTexts(block, b, len, address, &texts);
         const bool want = Acceptable(b, n, address, block.count);
         FUZZ_CHECK(ok == want, "%s: ok %d want %d n %zu", name, ok, want, n);
-        FUZZ_CHECK(texts.size() == block.fields.size(), "%s: %zu texts for %zu boxes", name, texts.size(),
-                   block.fields.size());
-        for (size_t k = 0; k < block.fields.size(); ++k) {
-            const pages::BlockField& f = block.fields[k];
+        const std::vector<pages::BlockField> fields = block.Fields();
+        FUZZ_CHECK(texts.size() == fields.size(), "%s: %zu texts for %zu boxes", name, texts.size(), fields.size());
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const pages::BlockField& f = fields[k];
             if (!ok) {
                 FUZZ_CHECK(texts[k].empty(), "%s box %d: '%s' after a refused reply", name, f.edit, texts[k].c_str());
                 continue;

@@ -27,24 +27,30 @@ constexpr Row Cali(int edit, const char* label, uint16_t reg, ReadOp read, int i
 }
 
 constexpr Row kRows[] = {
-    {.edit = 1286, .label = "PM2.5", .unit = "ug/m3", .reg = 0, .read = kUnsigned, .inquire = 1495},
-    {.edit = 1287, .label = "PM10", .unit = "ug/m3", .reg = 1, .read = kUnsigned, .inquire = 1497},
-    {.edit = 1488, .label = "Hum", .unit = "%RH", .reg = 2, .read = kTenthsSingle, .inquire = 1499},
-    {.edit = 1487, .label = "Tem", .unit = "℃", .reg = 3, .read = kTenthsSingle, .inquire = 1498},
-    {.edit = 1478, .label = "Pressure", .unit = "KPa", .reg = 4, .read = kTenthsSingle, .inquire = 1500},
-    {.edit = 1479, .label = "Light", .unit = "Lux", .reg = 5, .read = kUnsigned32, .inquire = 1501},
-    {.edit = 1480, .label = "TVOC", .unit = "ppb", .reg = 7, .read = kUnsigned, .inquire = 1494},
-    {.edit = 1481, .label = "CO2", .unit = "ppm", .reg = 8, .read = kUnsigned, .inquire = 1503},
-    {.edit = 1482, .label = "HCHO", .unit = "ppm", .reg = 9, .read = kHundredthsSingle, .inquire = 1504},
-    {.edit = 1483, .label = "O3", .unit = "ppm", .reg = 10, .read = kHundredthsSingle, .inquire = 1505},
-    {.edit = 1484, .label = "O2", .unit = "%Vol", .reg = 11, .read = kTenthsSingle, .inquire = 1506},
-    {.edit = 1485, .label = "H2S", .unit = "ppm", .reg = 12, .read = kUnsigned, .inquire = 1507},
-    {.edit = 1486, .label = "CH4", .unit = "%LEL", .reg = 13, .read = kUnsigned, .inquire = 1496},
-    {.edit = 1489, .label = "CO", .unit = "ppm", .reg = 14, .read = kUnsigned, .inquire = 1508},
-    {.edit = 1490, .label = "NO2", .unit = "ppm", .reg = 15, .read = kTenthsSingle, .inquire = 1509},
-    {.edit = 1491, .label = "SO2", .unit = "ppm", .reg = 16, .read = kTenthsSingle, .inquire = 1510},
-    {.edit = 1492, .label = "H2", .unit = "ppm", .reg = 17, .read = kUnsigned, .inquire = 1511},
-    {.edit = 1493, .label = "NH3", .unit = "ppm", .reg = 18, .read = kUnsigned, .inquire = 1512},
+    {.edit = 1286, .label = "PM2.5", .unit = "ug/m3", .reg = 0, .read = kUnsigned, .inquire = 1495, .inBlock = true},
+    {.edit = 1287, .label = "PM10", .unit = "ug/m3", .reg = 1, .read = kUnsigned, .inquire = 1497, .inBlock = true},
+    {.edit = 1488, .label = "Hum", .unit = "%RH", .reg = 2, .read = kTenthsSingle, .inquire = 1499, .inBlock = true},
+    {.edit = 1487, .label = "Tem", .unit = "℃", .reg = 3, .read = kTenthsSingle, .inquire = 1498, .inBlock = true},
+    {.edit = 1478, .label = "Pressure", .unit = "KPa", .reg = 4, .read = kTenthsSingle, .inquire = 1500,
+     .inBlock = true, .blockShow = kTenthsFromUnsigned},
+    {.edit = 1479, .label = "Light", .unit = "Lux", .reg = 5, .read = kUnsigned32, .inquire = 1501, .inBlock = true},
+    {.edit = 1480, .label = "TVOC", .unit = "ppb", .reg = 7, .read = kUnsigned, .inquire = 1494, .inBlock = true},
+    {.edit = 1481, .label = "CO2", .unit = "ppm", .reg = 8, .read = kUnsigned, .inquire = 1503, .inBlock = true},
+    {.edit = 1482, .label = "HCHO", .unit = "ppm", .reg = 9, .read = kHundredthsSingle, .inquire = 1504,
+     .inBlock = true, .blockShow = kHundredthsFromUnsigned},
+    {.edit = 1483, .label = "O3", .unit = "ppm", .reg = 10, .read = kHundredthsSingle, .inquire = 1505,
+     .inBlock = true, .blockShow = kHundredthsFromUnsigned},
+    {.edit = 1484, .label = "O2", .unit = "%Vol", .reg = 11, .read = kTenthsSingle, .inquire = 1506,
+     .inBlock = true, .blockShow = kTenthsFromUnsigned},
+    {.edit = 1485, .label = "H2S", .unit = "ppm", .reg = 12, .read = kUnsigned, .inquire = 1507, .inBlock = true},
+    {.edit = 1486, .label = "CH4", .unit = "%LEL", .reg = 13, .read = kUnsigned, .inquire = 1496, .inBlock = true},
+    {.edit = 1489, .label = "CO", .unit = "ppm", .reg = 14, .read = kUnsigned, .inquire = 1508, .inBlock = true},
+    {.edit = 1490, .label = "NO2", .unit = "ppm", .reg = 15, .read = kTenthsSingle, .inquire = 1509,
+     .inBlock = true, .blockShow = kTenthsFromUnsigned},
+    {.edit = 1491, .label = "SO2", .unit = "ppm", .reg = 16, .read = kTenthsSingle, .inquire = 1510,
+     .inBlock = true, .blockShow = kTenthsFromUnsigned},
+    {.edit = 1492, .label = "H2", .unit = "ppm", .reg = 17, .read = kUnsigned, .inquire = 1511, .inBlock = true},
+    {.edit = 1493, .label = "NH3", .unit = "ppm", .reg = 18, .read = kUnsigned, .inquire = 1512, .inBlock = true},
     // The calibration group: offsets at the register of the quantity plus 80 (the
     // light offset at 86), built with the disabled style and never shown.
     Cali(1514, "PM2.5校准", 80, kWidened, 1521, kCaliWhole, 1522),
@@ -67,30 +73,9 @@ constexpr Row kRows[] = {
     Cali(1556, "NH3校准", 98, kWidened, 1568, kCaliWhole, 1569),
 };
 
-constexpr BlockField kFields[] = {
-    {.edit = 1286, .word = 0, .show = kUnsigned},
-    {.edit = 1287, .word = 1, .show = kUnsigned},
-    {.edit = 1488, .word = 2, .show = kTenthsSingle},
-    {.edit = 1487, .word = 3, .show = kTenthsSingle},
-    {.edit = 1478, .word = 4, .show = kTenthsFromUnsigned},
-    {.edit = 1479, .word = 5, .show = kUnsigned32},
-    {.edit = 1480, .word = 7, .show = kUnsigned},
-    {.edit = 1481, .word = 8, .show = kUnsigned},
-    {.edit = 1482, .word = 9, .show = kHundredthsFromUnsigned},
-    {.edit = 1483, .word = 10, .show = kHundredthsFromUnsigned},
-    {.edit = 1484, .word = 11, .show = kTenthsFromUnsigned},
-    {.edit = 1485, .word = 12, .show = kUnsigned},
-    {.edit = 1486, .word = 13, .show = kUnsigned},
-    {.edit = 1489, .word = 14, .show = kUnsigned},
-    {.edit = 1490, .word = 15, .show = kTenthsFromUnsigned},
-    {.edit = 1491, .word = 16, .show = kTenthsFromUnsigned},
-    {.edit = 1492, .word = 17, .show = kUnsigned},
-    {.edit = 1493, .word = 18, .show = kUnsigned},
-};
-
 // One request for the whole block, waited for with polls twice as far apart
 // as a single read's.
-constexpr BlockRead kBlock{.start = 0, .count = 19, .pollMs = 20, .fields = kFields};
+constexpr BlockRead kBlock{.start = 0, .count = 19, .pollMs = 20, .rows = kRows};
 
 }  // namespace
 

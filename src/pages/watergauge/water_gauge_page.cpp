@@ -32,9 +32,9 @@ constexpr Row kRows[] = {
      .write = kWriteList, .setup = 1427, .list = &kModeList, .readTexts = &kPageReadTexts},
     {.edit = 1467, .label = "Draft Length", .unit = "cm", .reg = 104, .read = kUnsigned, .inquire = 1465,
      .write = kWriteWhole, .setup = 1466},
-    {.edit = 1428, .label = "State", .reg = 2, .read = kWaterState, .inquire = 1432},
-    {.edit = 1429, .label = "Water Depth", .unit = "cm", .reg = 0, .read = kUnsigned, .inquire = 1433},
-    {.edit = 1430, .label = "Water Tem", .unit = "℃", .reg = 1, .read = kWaterTem, .inquire = 1434},
+    {.edit = 1428, .label = "State", .reg = 2, .read = kWaterState, .inquire = 1432, .inBlock = true},
+    {.edit = 1429, .label = "Water Depth", .unit = "cm", .reg = 0, .read = kUnsigned, .inquire = 1433, .inBlock = true},
+    {.edit = 1430, .label = "Water Tem", .unit = "℃", .reg = 1, .read = kWaterTem, .inquire = 1434, .inBlock = true},
     {.edit = 1436, .label = "Datum Value", .unit = "cm", .reg = 105, .read = kUnsigned, .inquire = 1439,
      .write = kWriteWhole, .setup = 1440},
     {.edit = 1437, .label = "Tilt Angle", .unit = "°", .reg = 106, .read = kAngle, .inquire = 1441,
@@ -65,12 +65,7 @@ constexpr Row kRows[] = {
      .write = kWriteWhole, .setup = 1476, .hidden = true, .disabled = true, .inquireText = "查询", .setupText = "设置"},
 };
 
-constexpr BlockField kLiveFields[] = {
-    {.edit = 1428, .word = 2, .show = kWaterState},
-    {.edit = 1429, .word = 0, .show = kUnsigned},
-    {.edit = 1430, .word = 1, .show = kWaterTem},
-};
-constexpr BlockRead kLive{.start = 0, .count = 3, .fields = kLiveFields};
+constexpr BlockRead kLive{.start = 0, .count = 3, .rows = kRows};
 
 }  // namespace
 

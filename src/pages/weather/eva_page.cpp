@@ -15,18 +15,14 @@ constexpr ReadOp kLevelRead = UnsignedScaledSingle(0.0031830985, 2);
 
 constexpr Row kRows[] = {
     {.edit = kWeight, .label = "Weight", .unit = "g", .reg = kWeightReg, .read = kUnsigned, .inquire = kInquire,
-     .readTexts = &kPageReadTexts},
+     .readTexts = &kPageReadTexts, .inBlock = true},
     {.edit = kLevel, .label = "Current water level", .unit = "cm", .reg = kWeightReg, .read = kLevelRead,
-     .inquire = kInquire, .readTexts = &kPageReadTexts},
+     .inquire = kInquire, .readTexts = &kPageReadTexts, .inBlock = true},
     {.label = "Clearing operation", .reg = 80, .write = WriteValue(1), .setup = 1570, .writeTexts = &kPageWriteTexts,
      .action = true},
 };
 
-constexpr BlockField kFields[] = {
-    {.edit = kWeight, .word = 0, .show = kUnsigned},
-    {.edit = kLevel, .word = 0, .show = kLevelRead},
-};
-constexpr BlockRead kBlock{.start = kWeightReg, .count = 1, .fields = kFields};
+constexpr BlockRead kBlock{.start = kWeightReg, .count = 1, .rows = kRows};
 
 }  // namespace
 
