@@ -4,6 +4,7 @@
 
 #include "pages/page_registry.h"
 #include "pages/table_page.h"
+#include "pages/wind/wind_direction_page.h"
 
 namespace veltrano::app {
 namespace {
@@ -57,10 +58,6 @@ const CategoryInfo kCategories[] = {
     {"WaterQuality", 206, kWaterQuality},
 };
 
-constexpr int kWindDirectionPage = 156;
-constexpr int kWindArrowPicture = 1238;
-constexpr int kWindArrowIcon = 160;
-
 }  // namespace
 
 std::span<const CategoryInfo> AllCategories() { return kCategories; }
@@ -107,9 +104,9 @@ void CategoryContainer::OnInitDialog() {
     SetTabSel(tabs, 0);
     // 6. Container extras.
     FillSensorTypeLists();
-    for (size_t i = 0; i < pages_.size(); ++i)
-        if (info_.subTabs[i].pageTemplate == kWindDirectionPage && pages_[i]->Has(kWindArrowPicture))
-            pages_[i]->SetIcon(kWindArrowPicture, kWindArrowIcon);
+    for (auto& page : pages_)
+        if (auto* wind = dynamic_cast<pages::WindDirectionPage*>(page.get()))
+            wind->SetIcon(pages::WindDirectionPage::kArrow, pages::WindDirectionPage::kStartIcon);
 }
 
 void CategoryContainer::FillSensorTypeLists() {
