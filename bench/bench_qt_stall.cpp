@@ -22,12 +22,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/config_app.h"
 #include "app/main_dialog.h"
 #include "app/main_ids.h"
-#include "qt/main_window.h"
-#include "qt/qt_host.h"
-#include "qt/settings_actions.h"
+#include "app/page_actions.h"
+#include "pages/device_page.h"
+#include "qt/live_window.h"
 #include "sim/profile.h"
 #include "sim/simulator.h"
 
@@ -68,30 +67,23 @@ Stall Measure(const std::function<void()>& work, int forMs) {
 struct Window {
     explicit Window(const sim::Device::Config& device) : sim(device) {
         if (!sim.Start()) std::exit(1);
-        app::MainOptions mo;
-        mo.leadingPorts.push_back(PortEntry{sim.path(), "simulated"});
-        mo.listPorts = [] { return std::vector<PortEntry>{}; };
-        application = std::make_unique<app::ConfigApp>(mo);
-        host.autoAnswer = true;
-        main().SetHost(&host);
-        main().Initialize();
-        window = std::make_unique<qt::MainWindow>(main());
-        host.SetWindow(main(), window.get());
-        window->resize(1366, 768);
-        window->show();
-        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        qt::LiveWindow::Options o;
+        o.main.leadingPorts.push_back(PortEntry{sim.path(), "simulated"});
+        o.main.listPorts = [] { return std::vector<PortEntry>{}; };
+        o.window.remember = false;
+        o.model.autoAnswer = true;
+        live = std::make_unique<qt::LiveWindow>(std::move(o));
+        if (!live->Start()) std::exit(1);
+        live->window().resize(1366, 768);
+        live->window().show();
+        live->Settle();
     }
-    ~Window() {
-        host.Forget(main());
-        window.reset();
-        application.reset();
-    }
-    app::MainDialog& main() { return application->main(); }
+    qt::MainWindow& window() { return live->window(); }
+    // Presses a button of the main window as the operator does.
+    void Press(int id) { window().Press(window().main(), id); }
 
     sim::Simulator sim;
-    qt::QtHost host;
-    std::unique_ptr<app::ConfigApp> application;
-    std::unique_ptr<qt::MainWindow> window;
+    std::unique_ptr<qt::LiveWindow> live;
 };
 
 sim::Device::Config Kanban() {
@@ -125,21 +117,34 @@ int main(int argc, char** argv) {
             sim::Device::Config mute = Kanban();
             mute.dialects = sim::kDialectNone;  // answers no discovery dialect
             Window w(mute);
-            scan.push_back(Measure([&] { w.main().scan().Run(); }, 3500));
+            scan.push_back(Measure([&] { w.Press(app::kTestBaudRate); }, 3500));
         }
         Window w(Kanban());
-        if (w.main().scan().Run() != app::BaudRateTest::Outcome::ShortFrame) return 1;
-        pages::DevicePage* page = w.main().ShowPage("TemHumKanbanPage");
+        w.Press(app::kTestBaudRate);
+        w.live->Settle();
+        if (w.window().state().scanResult.rfind("Device address", 0) != 0) return 1;
+        w.live->OnModel([](app::MainDialog& main) { main.ShowPage("TemHumKanbanPage"); });
         QTemporaryDir dir;
-        const QString file = dir.path() + "/kanban.json";
-        save.push_back(Measure([&] { qt::SaveSettingsOf(page, file); }, 1500));
-        page->Click(page->realTimeBox());
+        const std::string file = (dir.path() + "/kanban.json").toStdString();
+        save.push_back(Measure(
+            [&] {
+                w.window().RunWork("Save settings",
+                                   [file](app::MainDialog& main) { app::SaveSettingsOf(main.VisiblePage(), file); });
+            },
+            1500));
+        auto toggleRealTime = [&] {
+            w.live->OnModel([](app::MainDialog& main) {
+                pages::DevicePage* page = main.VisiblePage();
+                page->Click(page->realTimeBox());
+            });
+        };
+        toggleRealTime();
         sim::Fault quiet;
         quiet.kind = sim::Fault::Kind::Silent;
         silent.push_back(Measure([&] { w.sim.device().SetFault(quiet); }, 5000));
         Measure([&] { w.sim.device().SetFault(sim::Fault{}); }, 1500);  // the last silent tick ends
         unplugged.push_back(Measure([&] { w.sim.Unplug(); }, 5000));
-        page->Click(page->realTimeBox());
+        toggleRealTime();
     }
     std::printf("GUI event loop, %d-ms heartbeat, %d rounds each\n", kBeatMs, rounds);
     Report("a) Test Baud Rate, nothing found", scan);

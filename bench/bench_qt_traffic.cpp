@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::atoi(argv[i + 1]);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    Link link;
-    qt::TrafficView view(link, nullptr);
+    qt::TrafficView view(nullptr);
     view.resize(900, 300);
     view.show();
     QApplication::processEvents();
@@ -82,7 +81,7 @@ int main(int argc, char** argv) {
     std::printf("20 lines + flush + repaint: median %.0f us, p99 %.0f us, max %.0f us\n", burst.median, burst.p99,
                 burst.max);
 
-    // The observer alone, as the exchange pays it on the window thread.
+    // The log alone, as the window pays it for each line the model tells.
     app::TrafficLog bare;
     const int n = 200000;
     const auto t0 = Clock::now();

@@ -7,111 +7,79 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
-#include "app/config_app.h"
-#include "app/main_ids.h"
-#include "pages/device_page.h"
-#include "qt/main_window.h"
+#include "app/page_actions.h"
 #include "qt/operator_toolkit.h"
-#include "qt/qt_host.h"
-#include "qt/settings_actions.h"
 #include "qt/traffic_view.h"
 #include "qt/trend_plot.h"
-#include "sim/simulator.h"
+#include "qt/window_status.h"
 #include "support/files.h"
+#include "support/qt_window.h"
 
-namespace veltrano {
+namespace veltrano::test {
 namespace {
 
-void StartQt() {
-    static QApplication* app = nullptr;
-    if (app) return;
-    static QTemporaryDir* dir = new QTemporaryDir;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("XDG_CONFIG_HOME", dir->filePath("config").toLocal8Bit().constData(), 1);
-    static int argc = 1;
-    static char name[] = "test_qt_toolkit";
-    static char* argv[] = {name, nullptr};
-    app = new QApplication(argc, argv);
-}
-
 std::vector<std::string> Lines(const std::string& path) { return test::Lines(test::Slurp(path)); }
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
 
 const std::string kKanban = "TemHumKanbanPage";
 
 struct Toolkit : ::testing::Test {
-    static void SetUpTestSuite() { StartQt(); }
+    static void SetUpTestSuite() { StartQt("test_qt_toolkit"); }
     void SetUp() override {
-        sim::Device::Config c;
-        c.address = 1;
-        c.baud = 9600;
-        c.dialects = sim::kDialectShort;
-        c.profile = sim::FindProfile("kanban");
-        sim = std::make_unique<sim::Simulator>(c);
-        ASSERT_TRUE(sim->Start());
-        app::MainOptions mo;
-        mo.leadingPorts.push_back(PortEntry{sim->path(), "simulated"});
-        mo.listPorts = [] { return std::vector<PortEntry>{}; };
-        application = std::make_unique<app::ConfigApp>(mo);
-        host.autoAnswer = true;
-        main().SetHost(&host);
-        main().Initialize();
-        qt::MainWindow::Options o;
-        o.remember = false;
-        window = std::make_unique<qt::MainWindow>(main(), o);
-        host.SetWindow(main(), window.get());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QCoreApplication::processEvents();  // the toolkit goes around the timers
-        toolkit = qt::OperatorToolkit::Of(*window);
+        WindowSetup s;
+        s.profile = "kanban";
+        s.baud = 9600;
+        s.window.remember = false;
+        w = std::make_unique<QtWindow>(s);
+        toolkit = qt::OperatorToolkit::Of(w->window());
         ASSERT_NE(toolkit, nullptr);
     }
-    void TearDown() override {
-        host.Forget(main());
-        window.reset();
-        application.reset();
-    }
-    app::MainDialog& main() { return application->main(); }
     void Scan() {
-        QTest::mouseClick(window->binder().widget(app::kTestBaudRate), Qt::LeftButton);
-        ASSERT_TRUE(main().link().portOpen);
+        w->Scan();
+        ASSERT_TRUE(w->window().state().link.open);
     }
-    pages::DevicePage& Kanban() {
-        pages::DevicePage* page = main().ShowPage(kKanban);
-        EXPECT_NE(page, nullptr);
-        QCoreApplication::processEvents();
-        return *page;
-    }
-    void Tick() { host.FireTimer(main(), app::kPollTimer); }
+    ui::Replica& Kanban() { return w->ShowPage(kKanban); }
+    void Tick() { w->Tick(); }
     QStringList Shown() {
         toolkit->traffic().Flush();
         return toolkit->traffic().Text().split('\n', Qt::SkipEmptyParts);
     }
+    // A settings action of the File menu's, on the page on show, as its work runs.
+    template <class F>
+    app::SettingsReport OnPage(F action) {
+        return w->Model([&](app::MainDialog& m) { return action(m.VisiblePage()); });
+    }
+    sim::Device& device() { return w->sim.device(); }
 
-    std::unique_ptr<sim::Simulator> sim;
-    std::unique_ptr<app::ConfigApp> application;
-    qt::QtHost host;
-    std::unique_ptr<qt::MainWindow> window;
+    std::unique_ptr<QtWindow> w;
     qt::OperatorToolkit* toolkit = nullptr;
     QTemporaryDir dir;
 };
 
 TEST_F(Toolkit, FileAndViewMenusComeBeforeHelpAndThePanelsStartHidden) {
     QStringList menus;
-    for (QAction* a : window->findChild<QMenuBar*>()->actions()) menus << a->text();
+    for (QAction* a : w->window().findChild<QMenuBar*>()->actions()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
     QStringList file;
-    for (QAction* a : window->findChild<QMenu*>("FileMenu")->actions())
+    for (QAction* a : w->window().findChild<QMenu*>("FileMenu")->actions())
         if (!a->isSeparator()) file << a->text();
-    EXPECT_EQ(file, (QStringList{"&Save settings…", "&Compare with file…", "&Load settings…", "Log to &file…"}));
+    EXPECT_EQ(file, (QStringList{"&Inquire every row", "&Save settings…", "&Compare with file…", "&Load settings…",
+                                 "Log to &file…"}));
     EXPECT_FALSE(toolkit->traffic().isVisible());
     EXPECT_FALSE(toolkit->trend().isVisible());
     toolkit->showTraffic().trigger();
@@ -129,9 +97,9 @@ TEST_F(Toolkit, TrafficShowsTheScanInOrderAndCanBePausedClearedAndSaved) {
     EXPECT_TRUE(scan.last().contains("RX ")) << scan.last().toStdString();
     EXPECT_FALSE(scan.last().contains("no reply"));
 
-    pages::DevicePage& page = Kanban();
+    ui::Replica& page = Kanban();
     toolkit->traffic().SetPaused(true);
-    QTest::mouseClick(window->FindView(page)->binder().widget(page.Rows().at(0).inquire), Qt::LeftButton);
+    w->Click(w->Widget(page, w->Rows(page).at(0).inquire));
     EXPECT_EQ(toolkit->traffic().shownLines(), scan.size()) << "paused: nothing drawn";
     toolkit->traffic().SetPaused(false);
     const QStringList after = Shown();
@@ -151,19 +119,19 @@ TEST_F(Toolkit, TrafficShowsTheScanInOrderAndCanBePausedClearedAndSaved) {
 
 TEST_F(Toolkit, LogAndTrendFollowTheRealTimeTicksWithGapsWhereAReadFailed) {
     Scan();
-    pages::DevicePage& page = Kanban();
+    ui::Replica& page = Kanban();
     const std::string csv = dir.filePath("kanban.csv").toStdString();
     QString error;
     ASSERT_TRUE(toolkit->StartLog(QString::fromStdString(csv), &error)) << error.toStdString();
     Tick();  // not checked: no row
     EXPECT_EQ(toolkit->rowsLogged(), 0);
-    QTest::mouseClick(window->FindView(page)->binder().widget(page.realTimeBox()), Qt::LeftButton);
-    ASSERT_TRUE(page.RealTimeChecked());
+    w->Click(w->Widget(page, w->RealTimeBox(page)));
+    ASSERT_TRUE(page.IsChecked(w->RealTimeBox(page)));
     Tick();
     Tick();
-    sim->device().SetFault({sim::Fault::Kind::Silent});
+    device().SetFault({sim::Fault::Kind::Silent});
     Tick();
-    sim->device().SetFault({});
+    device().SetFault({});
     Tick();
     EXPECT_EQ(toolkit->rowsLogged(), 4);
     const auto rows = Lines(csv);  // flushed each tick: readable while logging
@@ -198,74 +166,137 @@ TEST_F(Toolkit, LogAndTrendFollowTheRealTimeTicksWithGapsWhereAReadFailed) {
     EXPECT_EQ(Lines(csv).size(), 1u) << "replaced: the header alone";
     toolkit->StopLog();
     // Another page: the trend starts afresh.
-    main().SelectTab(app::kCategoryTabs, 2);
+    w->Model([](app::MainDialog& m) { m.SelectTab(app::kCategoryTabs, 2); });
     Tick();
     EXPECT_EQ(toolkit->trend().seriesShown(), 0);
 }
 
 TEST_F(Toolkit, SettingsSavedComparedAndLoadedForThePageOnShow) {
     Scan();
-    pages::DevicePage& page = Kanban();
-    const QString file = dir.filePath("kanban.json");
-    const qt::SettingsReport saved = qt::SaveSettingsOf(&page, file);
-    ASSERT_TRUE(saved.ok) << saved.summary.toStdString();
-    EXPECT_TRUE(saved.summary.startsWith("8 rows of TemHumKanbanPage saved")) << saved.summary.toStdString();
-    const uint16_t held = sim->device().GetRegister(48);
-    sim->device().SetRegister(48, static_cast<uint16_t>(held + 7));
-    const qt::SettingsReport compared = qt::CompareSettingsOf(&page, file);
-    EXPECT_TRUE(compared.summary.startsWith("1 rows differ")) << compared.summary.toStdString();
-    const qt::SettingsReport dry = qt::LoadSettingsInto(&page, file, true);
-    EXPECT_TRUE(dry.summary.startsWith("Would write 1 rows, 0 failed, 7 already")) << dry.summary.toStdString();
-    EXPECT_EQ(sim->device().GetRegister(48), held + 7) << "a dry run writes nothing";
+    ui::Replica& page = Kanban();
+    const std::string file = dir.filePath("kanban.json").toStdString();
+    const app::SettingsReport saved = OnPage([&](pages::DevicePage* p) { return app::SaveSettingsOf(p, file); });
+    ASSERT_TRUE(saved.ok) << saved.summary;
+    EXPECT_EQ(saved.summary.rfind("8 rows of TemHumKanbanPage saved", 0), 0u) << saved.summary;
+    const uint16_t held = device().GetRegister(48);
+    device().SetRegister(48, static_cast<uint16_t>(held + 7));
+    const app::SettingsReport compared = OnPage([&](pages::DevicePage* p) { return app::CompareSettingsOf(p, file); });
+    EXPECT_EQ(compared.summary.rfind("1 rows differ", 0), 0u) << compared.summary;
+    const app::SettingsReport dry = OnPage([&](pages::DevicePage* p) { return app::LoadSettingsInto(p, file, true); });
+    EXPECT_EQ(dry.summary.rfind("Would write 1 rows, 0 failed, 7 already", 0), 0u) << dry.summary;
+    EXPECT_EQ(device().GetRegister(48), held + 7) << "a dry run writes nothing";
     // "Load settings…" shows what would change and writes only once the operator agrees.
-    QStringList asked;
+    std::vector<std::string> asked;
     auto answer = [&](bool yes) {
-        return [&asked, yes](const QString& question) {
-            asked << question;
+        return [&asked, yes](const std::string& question) {
+            asked.push_back(question);
             return yes;
         };
     };
-    EXPECT_TRUE(qt::LoadSettingsConfirmed(&page, file, answer(false)).refused);
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked[0].startsWith("Would write 1 rows") && asked[0].contains("Tem Upper = "))
-        << asked[0].toStdString();
-    EXPECT_EQ(sim->device().GetRegister(48), held + 7) << "declined: nothing written";
-    const qt::SettingsReport loaded = qt::LoadSettingsConfirmed(&page, file, answer(true));
-    EXPECT_TRUE(loaded.ok) << loaded.summary.toStdString();
-    EXPECT_TRUE(loaded.summary.startsWith("Wrote 1 rows, 0 failed")) << loaded.summary.toStdString();
-    EXPECT_EQ(sim->device().GetRegister(48), held);
+    EXPECT_TRUE(
+        OnPage([&](pages::DevicePage* p) { return app::LoadSettingsConfirmed(p, file, answer(false)); }).refused);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].rfind("Would write 1 rows", 0) == 0 && asked[0].find("Tem Upper = ") != std::string::npos)
+        << asked[0];
+    EXPECT_EQ(device().GetRegister(48), held + 7) << "declined: nothing written";
+    const app::SettingsReport loaded =
+        OnPage([&](pages::DevicePage* p) { return app::LoadSettingsConfirmed(p, file, answer(true)); });
+    EXPECT_TRUE(loaded.ok) << loaded.summary;
+    EXPECT_EQ(loaded.summary.rfind("Wrote 1 rows, 0 failed", 0), 0u) << loaded.summary;
+    EXPECT_EQ(device().GetRegister(48), held);
     // A save in which a row fails asks before its failed mark replaces a saved value.
     sim::Fault silent;
     silent.kind = sim::Fault::Kind::Silent;
     silent.count = 1;
-    sim->device().SetFault(silent);
+    device().SetFault(silent);
     asked.clear();
-    const QByteArray before = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    const qt::SettingsReport beside = qt::SaveSettingsOf(&page, file, answer(false));
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked[0].startsWith("1 of 8 rows could not be read")) << asked[0].toStdString();
-    EXPECT_TRUE(beside.summary.contains(dir.filePath("kanban.new.json") + ".")) << beside.summary.toStdString();
-    QFile kept(file);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), before) << "the old file is kept";
-    EXPECT_TRUE(qt::CompareSettingsOf(&page, file).summary.startsWith("The device holds what"));
+    const std::string before = test::Slurp(file);
+    const app::SettingsReport beside =
+        OnPage([&](pages::DevicePage* p) { return app::SaveSettingsOf(p, file, answer(false)); });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("1 of 8 rows could not be read", 0), 0u) << asked[0];
+    EXPECT_NE(beside.summary.find(dir.filePath("kanban.new.json").toStdString() + "."), std::string::npos)
+        << beside.summary;
+    EXPECT_EQ(test::Slurp(file), before) << "the old file is kept";
+    EXPECT_EQ(OnPage([&](pages::DevicePage* p) {
+                  return app::CompareSettingsOf(p, file);
+              }).summary.rfind("The device holds what", 0),
+              0u);
 
     // A foreign or broken file is refused before anything is written.
-    QFile broken(dir.filePath("broken.json"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("{\"format\": \"veltrano-settings\", \"rows\": [");
-    broken.close();
-    sim->device().SetRegister(48, static_cast<uint16_t>(held + 7));
-    const qt::SettingsReport refused = qt::LoadSettingsInto(&page, broken.fileName());
+    const std::string broken = dir.filePath("broken.json").toStdString();
+    test::Spit(broken, "{\"format\": \"veltrano-settings\", \"rows\": [");
+    device().SetRegister(48, static_cast<uint16_t>(held + 7));
+    const app::SettingsReport refused = OnPage([&](pages::DevicePage* p) { return app::LoadSettingsInto(p, broken); });
     EXPECT_TRUE(refused.refused);
-    EXPECT_TRUE(refused.summary.contains("Nothing was written")) << refused.summary.toStdString();
-    EXPECT_EQ(sim->device().GetRegister(48), held + 7);
+    EXPECT_NE(refused.summary.find("Nothing was written"), std::string::npos) << refused.summary;
+    EXPECT_EQ(device().GetRegister(48), held + 7);
     // Real Time locks the page's buttons, and so these.
-    QTest::mouseClick(window->FindView(page)->binder().widget(page.realTimeBox()), Qt::LeftButton);
-    EXPECT_TRUE(qt::LoadSettingsInto(&page, file).refused);
+    w->Click(w->Widget(page, w->RealTimeBox(page)));
+    EXPECT_TRUE(OnPage([&](pages::DevicePage* p) { return app::LoadSettingsInto(p, file); }).refused);
+    EXPECT_FALSE(w->window().state().settingsUnavailable.empty()) << "the menu refuses before asking for a file";
+}
+
+// The File menu's work runs on the model's thread: the window answers, says
+// how far it got, keeps the buttons that would start a second exchange
+// locked, and stops it at its next exchange when cancelled.
+TEST_F(Toolkit, WorkShowsItsProgressLocksTheButtonsAndStopsWhenCancelled) {
+    Scan();
+    ui::Replica& page = Kanban();
+    toolkit->inquireEveryRow().trigger();
+    w->Settle();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(w->Widget(page, 1408))->text(), "40.0") << "every row read";
+
+    // The save stops before its third row until the test lets it go on.
+    std::mutex m;
+    std::condition_variable cv;
+    bool go = false, held = false;
+    w->Model([&](app::MainDialog& main) {
+        auto previous = main.link().progress;
+        main.link().progress = [&, previous](const std::string& step) {
+            if (previous) previous(step);
+            if (step != "reading row 3 of 8") return;
+            std::unique_lock<std::mutex> lock(m);
+            held = true;
+            cv.wait(lock, [&] { return go; });
+        };
+    });
+    const std::string file = dir.filePath("kanban.json").toStdString();
+    w->window().RunWork("Save settings",
+                        [file](app::MainDialog& main) { app::SaveSettingsOf(main.VisiblePage(), file); });
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard<std::mutex> lock(m);
+        return held;
+    }));
+    QTest::qWait(2 * qt::WindowStatus::kBusyAfterMs);
+    qt::WindowStatus& status = w->window().status();
+    EXPECT_EQ(status.outcomeText(), "Save settings: reading row 3 of 8…");
+    EXPECT_TRUE(status.cancelButton()->isVisible());
+    EXPECT_FALSE(w->Widget(page, 1411)->isEnabled()) << "an Inquire would start a second exchange";
+    EXPECT_FALSE(w->PanelWidget(app::kTestBaudRate)->isEnabled());
+    EXPECT_FALSE(w->window().findChild<QAction*>("SaveSettings")->isEnabled());
+    w->window().resize(900, 650);  // the window goes on answering meanwhile
+    QTest::qWait(20);
+    EXPECT_EQ(w->window().size(), QSize(900, 650));
+
+    QTest::mouseClick(status.cancelButton(), Qt::LeftButton);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        go = true;
+    }
+    cv.notify_all();
+    w->Settle();
+    EXPECT_TRUE(EndsWith(status.outcomeText().toStdString(), "Save settings: cancelled before reading register 50"))
+        << status.outcomeText().toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << "nothing saved from a cancelled read";
+    EXPECT_TRUE(status.cancelButton()->isHidden());
+    EXPECT_TRUE(w->Widget(page, 1411)->isEnabled());
+    EXPECT_TRUE(w->window().findChild<QAction*>("SaveSettings")->isEnabled());
+    // The next piece of work is not cancelled by the last one's cancel.
+    w->window().RunWork("Save settings",
+                        [file](app::MainDialog& main) { app::SaveSettingsOf(main.VisiblePage(), file); });
+    w->Settle();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
 }
 
 TEST(TrendValue, OnlyAWholeNumberIsDrawn) {
@@ -293,4 +324,4 @@ TEST(TrendValue, OnlyAWholeNumberIsDrawn) {
 }
 
 }  // namespace
-}  // namespace veltrano
+}  // namespace veltrano::test

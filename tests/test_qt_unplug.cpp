@@ -6,23 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QtTest/QTest>
+#include <QThreadPool>
 #include <atomic>
-#include <cstdlib>
 #include <thread>
 
-#include "app/config_app.h"
-#include "app/main_ids.h"
 #include "fuzz/process_counts.h"
-#include "pages/device_page.h"
-#include "qt/control_binder.h"
-#include "qt/main_window.h"
-#include "qt/qt_host.h"
-#include "sim/simulator.h"
+#include "support/qt_window.h"
 
 namespace veltrano::test {
 namespace {
@@ -32,80 +24,55 @@ constexpr int kRealTimeBox = 1030;
 
 struct UnplugWindow : ::testing::Test {
     static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "test_qt_unplug";
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
+        StartQt("test_qt_unplug");
+        // Qt's own pooled threads end after a while idle; their coming and
+        // going is not what is counted here.
+        QThreadPool::globalInstance()->setExpiryTimeout(-1);
     }
-    UnplugWindow() : sim(Config()) {
-        path = ::testing::TempDir() + "/unplug-window-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::string error;
-        EXPECT_TRUE(sim.Start(&error, path)) << error;
-        sim.SetTurnaroundMs(30);  // room for the unplug inside the transaction
+    UnplugWindow() {
+        WindowSetup s;
+        s.profile = "waterleak";
+        s.baud = 2400;
+        s.window.remember = false;
+        s.linkPath = ::testing::TempDir() + "/unplug-window-" + std::to_string(::getpid()) + "-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        w = std::make_unique<WireQtWindow>(s);
+        w->sim.SetTurnaroundMs(30);  // room for the unplug inside the transaction
         // The reply in one piece: a loaded machine stalling the device between
         // two bytes would otherwise split it, which is not what is tried here.
-        sim.SetPacing(false);
-        app::MainOptions mo;
-        mo.leadingPorts.push_back(PortEntry{path, "unplugged sensor"});
-        mo.listPorts = [] { return std::vector<PortEntry>{}; };
-        application = std::make_unique<app::ConfigApp>(mo);
-        host.autoAnswer = true;
-        application->main().SetHost(&host);
-        application->main().Initialize();
-        window = std::make_unique<qt::MainWindow>(application->main());
-        host.SetWindow(application->main(), window.get());
-        window->show();
+        w->sim.SetPacing(false);
     }
-    ~UnplugWindow() override {
-        host.Forget(application->main());
-        window.reset();
-        application.reset();
-    }
-    static sim::Device::Config Config() {
-        sim::Device::Config c;
-        c.address = 1;
-        c.baud = 2400;
-        c.dialects = sim::kDialectShort;
-        c.profile = sim::FindProfile("waterleak");
-        return c;
-    }
-    QWidget* PageWidget(int id) { return window->FindView(*page)->binder().widget(id); }
+    sim::Simulator& sim() { return w->sim; }
+    QWidget* PageWidget(int id) { return w->Widget(*page, id); }
     std::string Status() { return qobject_cast<QLineEdit*>(PageWidget(kStatusEdit))->text().toStdString(); }
-    void Scan() {
-        QTest::mouseClick(qobject_cast<QPushButton*>(window->binder().widget(app::kTestBaudRate)), Qt::LeftButton);
-    }
+    void Scan() { w->Scan(); }
     // A click on the box as the operator makes it (the middle of a wide box
     // may miss its hit area, so not by coordinates).
-    void ToggleRealTime() { qobject_cast<QCheckBox*>(PageWidget(kRealTimeBox))->click(); }
-    // One tick of the real-time timer, as the window's timer delivers it.
-    void Tick() {
-        application->main().Timer(app::kPollTimer);
-        QApplication::processEvents();
+    void ToggleRealTime() {
+        qobject_cast<QCheckBox*>(PageWidget(kRealTimeBox))->click();
+        w->Settle();
     }
+    // One tick of the real-time timer, as the window's timer delivers it.
+    void Tick() { w->Tick(); }
 
     void Cycles(int cycles) {
-        page = application->main().ShowPage("WaterLeakPage");
-        ASSERT_NE(page, nullptr);
-        QApplication::processEvents();
+        page = &w->ShowPage("WaterLeakPage");
         Scan();
         ToggleRealTime();
         Tick();
-        ASSERT_TRUE(page->RealTimeChecked());
+        ASSERT_TRUE(page->IsChecked(kRealTimeBox));
         ASSERT_NE(Status(), "");
         const int fds = OpenDescriptors(), threads = Threads();
         double goneCpu = 0, goneWall = 0;
         int retries = 0;
         for (int i = 0; i < cycles; ++i) {
             SCOPED_TRACE("cycle " + std::to_string(i));
-            const int asked = host.messagesShown();
-            const size_t heard = sim.requestCount();
+            const int asked = w->messagesShown();
+            const size_t heard = sim().requestCount();
             std::thread unplug([&] {
-                for (int k = 0; k < 5000 && sim.requestCount() == heard; ++k)
+                for (int k = 0; k < 5000 && sim().requestCount() == heard; ++k)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                sim.Unplug();
+                sim().Unplug();
             });
             const double cpu0 = ProcessCpuSeconds(), wall0 = WallSeconds();
             Tick();  // the read that loses its device
@@ -115,13 +82,13 @@ struct UnplugWindow : ::testing::Test {
             goneCpu += ProcessCpuSeconds() - cpu0;
             goneWall += WallSeconds() - wall0;
             EXPECT_EQ(Status(), "") << "a reading that never arrived is not shown";
-            EXPECT_EQ(host.messagesShown(), asked) << "real time asks nothing";
+            EXPECT_EQ(w->messagesShown(), asked) << "real time asks nothing";
 
             std::string error;
-            ASSERT_TRUE(sim.Replug(&error)) << error;
+            ASSERT_TRUE(sim().Replug(&error)) << error;
             ToggleRealTime();  // off, to test again
             Scan();
-            EXPECT_TRUE(qobject_cast<QPushButton*>(window->binder().widget(app::kSetAddress))->isEnabled());
+            EXPECT_TRUE(qobject_cast<QPushButton*>(w->PanelWidget(app::kSetAddress))->isEnabled());
             ToggleRealTime();
             // The device is back: the next tick shows its reading. A reply
             // lost to a stalled machine gets two more ticks.
@@ -135,12 +102,8 @@ struct UnplugWindow : ::testing::Test {
         EXPECT_EQ(Threads(), threads);
     }
 
-    sim::Simulator sim;
-    std::string path;
-    qt::QtHost host;
-    std::unique_ptr<app::ConfigApp> application;
-    std::unique_ptr<qt::MainWindow> window;
-    pages::DevicePage* page = nullptr;
+    std::unique_ptr<WireQtWindow> w;
+    ui::Replica* page = nullptr;
 };
 
 // 50 cycles in all, in two processes that ctest can run side by side.

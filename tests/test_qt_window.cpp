@@ -22,128 +22,68 @@
 #include <functional>
 #include <memory>
 
-#include "app/config_app.h"
-#include "app/main_ids.h"
-#include "modbus/crc16.h"
-#include "pages/device_page.h"
+#include "app/status_words.h"
 #include "pages/table_page.h"
-#include "qt/main_window.h"
-#include "qt/qt_host.h"
-#include "qt/status_words.h"
 #include "qt/window_status.h"
-#include "sim/simulator.h"
+#include "support/qt_window.h"
 
-namespace veltrano {
+namespace veltrano::test {
 namespace {
 
-// Offscreen, on a 1920x1080 screen, with settings in a directory of the
-// test's own.
-void StartQt() {
-    static QApplication* app = nullptr;
-    if (app) return;
-    static QTemporaryDir* dir = new QTemporaryDir;
-    const QString screen = dir->filePath("screen.json");
-    QFile f(screen);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(R"({"windowFrameMargins": false, "screens": [{"name": "test", "x": 0, "y": 0,
-                    "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    f.close();
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", dir->filePath("config").toLocal8Bit().constData(), 1);
-    static int argc = 1;
-    static char name[] = "test_qt_window";
-    static char* argv[] = {name, nullptr};
-    app = new QApplication(argc, argv);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir->filePath("settings"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->filePath("settings"));
-}
-
-QSettings WindowSettings() {
-    return QSettings(qt::MainWindow::kSettingsOrganization, qt::MainWindow::kSettingsApplication);
-}
-
-// Lets posted layout and resize events arrive.
-void Settle() {
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
-}
-
 struct Operator : ::testing::Test {
-    static void SetUpTestSuite() { StartQt(); }
+    static void SetUpTestSuite() { StartQt("test_qt_window"); }
     void SetUp() override { WindowSettings().clear(); }
-    ~Operator() override {
-        if (application) Close();
-    }
 
-    // `extra` ports are listed after the device, `before` ones ahead of it.
+    // `after` ports are listed after the device, `before` ones ahead of it.
     void Start(const char* profile = "temhum", uint32_t baud = 4800, uint8_t dialects = sim::kDialectShort,
-               std::vector<PortEntry> extra = {}, std::vector<PortEntry> before = {}) {
-        sim::Device::Config c;
-        c.address = 1;
-        c.baud = baud;
-        c.dialects = dialects;
-        c.profile = sim::FindProfile(profile);
-        sim = std::make_unique<sim::Simulator>(c);
-        ASSERT_TRUE(sim->Start());
-        extra_ = std::move(extra);
-        before_ = std::move(before);
-        Build();
+               std::vector<PortEntry> after = {}, std::vector<PortEntry> before = {}) {
+        WindowSetup s;
+        s.profile = profile;
+        s.baud = baud;
+        s.dialects = dialects;
+        s.after = std::move(after);
+        s.before = std::move(before);
+        w = std::make_unique<QtWindow>(s);
     }
-    // The model and the window afresh, on the same device.
-    void Build(qt::MainWindow::Options options = {}) {
-        app::MainOptions mo;
-        mo.leadingPorts = before_;
-        mo.leadingPorts.push_back(PortEntry{sim->path(), "simulated"});
-        mo.extraPorts = extra_;
-        mo.listPorts = [] { return std::vector<PortEntry>{}; };
-        application = std::make_unique<app::ConfigApp>(mo);
-        host.autoAnswer = true;
-        main().SetHost(&host);
-        main().Initialize();
-        window = std::make_unique<qt::MainWindow>(main(), options);
-        host.SetWindow(main(), window.get());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void Close() {
-        host.Forget(main());
-        window.reset();
-        application.reset();
-    }
-
-    app::MainDialog& main() { return application->main(); }
-    qt::WindowStatus& status() { return window->status(); }
-    QWidget* PanelWidget(int id) { return window->binder().widget(id); }
-    QWidget* PageWidget(pages::DevicePage& page, int id) { return window->FindView(page)->binder().widget(id); }
-    void Click(QWidget* w) {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton);
-    }
-    void Scan() { Click(PanelWidget(app::kTestBaudRate)); }
-    void ChooseCombo(QWidget* w, int index) {
-        auto* combo = qobject_cast<QComboBox*>(w);
+    qt::MainWindow& window() { return w->window(); }
+    qt::WindowStatus& status() { return window().status(); }
+    QWidget* PanelWidget(int id) { return w->PanelWidget(id); }
+    QWidget* PageWidget(ui::Dialog& page, int id) { return w->Widget(page, id); }
+    void Click(QWidget* widget) { w->Click(widget); }
+    void Scan() { w->Scan(); }
+    void ChooseCombo(QWidget* widget, int index) {
+        auto* combo = qobject_cast<QComboBox*>(widget);
         ASSERT_NE(combo, nullptr);
         combo->setCurrentIndex(index);
         emit combo->activated(index);  // as the operator's choice in the list
+        w->Settle();
     }
     std::string Outcome() { return status().outcomeText().toStdString(); }
-    // Every page of every category.
-    void ForEachPage(const std::function<void(pages::DevicePage&)>& visit) {
-        for (size_t i = 0; i < main().categoryCount(); ++i) {
-            if (app::CategoryContainer* c = main().container(i)) {
-                for (size_t j = 0; j < c->pageCount(); ++j) visit(c->page(j));
-            } else {
-                visit(static_cast<pages::DevicePage&>(main().category(i)));
+    // The model at rest, and the layout and resize events it led to in.
+    void Settle() {
+        w->Settle();
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    }
+    // Every page of every category, shown in turn.
+    void ForEachPage(const std::function<void(ui::Replica&)>& visit) {
+        const auto pages = w->Model([](app::MainDialog& m) {
+            std::vector<std::string> names;
+            for (size_t i = 0; i < m.categoryCount(); ++i) {
+                if (app::CategoryContainer* c = m.container(i))
+                    for (size_t j = 0; j < c->pageCount(); ++j) names.push_back(c->page(j).className());
+                else
+                    names.push_back(m.category(i).className());
             }
-        }
+            return names;
+        });
+        for (const std::string& name : pages) visit(w->ShowPage(name));
+    }
+    // What the model's page says a control does.
+    std::string Describe(const ui::Replica& page, int id) {
+        return w->Model([&](app::MainDialog&) { return page.model().Describe(id); });
     }
 
-    std::unique_ptr<sim::Simulator> sim;
-    qt::QtHost host;
-    std::unique_ptr<app::ConfigApp> application;
-    std::unique_ptr<qt::MainWindow> window;
-
-private:
-    std::vector<PortEntry> extra_, before_;
+    std::unique_ptr<QtWindow> w;
 };
 
 // The outcome field: "HH:MM:SS <what>: <words>".
@@ -159,8 +99,8 @@ private:
 
 TEST_F(Operator, EveryControlOfEveryPageIsReachableOnASmallScreenAndAllFitsALaptop) {
     Start();
-    EXPECT_LE(window->minimumWidth(), 800 - 16) << "an 800x600 screen, less a window frame";
-    EXPECT_LE(window->minimumHeight(), 600 - 40) << "an 800x600 screen, less a title bar";
+    EXPECT_LE(window().minimumWidth(), 800 - 16) << "an 800x600 screen, less a window frame";
+    EXPECT_LE(window().minimumHeight(), 600 - 40) << "an 800x600 screen, less a title bar";
     auto* tabs = dynamic_cast<qt::TabArea*>(PanelWidget(app::kCategoryTabs));
     ASSERT_NE(tabs, nullptr);
     EXPECT_LT(tabs->bar()->minimumSizeHint().width(), 400)
@@ -171,30 +111,29 @@ TEST_F(Operator, EveryControlOfEveryPageIsReachableOnASmallScreenAndAllFitsALapt
         bool fits;  // every page without scroll bars
     };
     for (const Screen& screen : {Screen{{800, 600}, false}, Screen{{1366, 768}, true}}) {
-        window->resize(screen.size);
+        window().resize(screen.size);
         Settle();
-        ASSERT_EQ(window->size(), screen.size);
-        ForEachPage([&](pages::DevicePage& page) {
+        ASSERT_EQ(window().size(), screen.size);
+        ForEachPage([&](ui::Replica& page) {
             SCOPED_TRACE(page.className() + " at " + std::to_string(screen.size.width()));
-            ASSERT_EQ(main().ShowPage(page.className()), &page);
             Settle();
-            qt::DialogView* view = window->FindView(page);
+            qt::DialogView* view = window().FindView(page);
             ASSERT_NE(view, nullptr);
             QScrollArea* scroll = view->scrollArea();
             ASSERT_NE(scroll, nullptr);
-            EXPECT_TRUE(window->rect().contains(QRect(scroll->mapTo(window.get(), QPoint()), scroll->size())));
+            EXPECT_TRUE(window().rect().contains(QRect(scroll->mapTo(&window(), QPoint()), scroll->size())));
             EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "rows flow into one column, not off the side";
             if (screen.fits) {
                 EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
             }
             std::vector<std::pair<int, QRect>> placed;
             for (int id : page.controlOrder()) {
-                QWidget* w = view->binder().widget(id);
-                if (!page.control(id).visible || !w || !w->isVisibleTo(scroll)) continue;
-                scroll->ensureWidgetVisible(w, 0, 0);
-                const QRect inViewport(w->mapTo(scroll->viewport(), QPoint()), w->size());
+                QWidget* c = view->binder().widget(id);
+                if (!page.control(id).visible || !c || !c->isVisibleTo(scroll)) continue;
+                scroll->ensureWidgetVisible(c, 0, 0);
+                const QRect inViewport(c->mapTo(scroll->viewport(), QPoint()), c->size());
                 EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport)) << "control " << id;
-                if (page.control(id).group == 0) placed.emplace_back(id, QRect(w->mapTo(view, QPoint()), w->size()));
+                if (page.control(id).group == 0) placed.emplace_back(id, QRect(c->mapTo(view, QPoint()), c->size()));
             }
             // Reflowed or not, no control lies over another.
             for (size_t a = 0; a < placed.size(); ++a)
@@ -209,13 +148,12 @@ TEST_F(Operator, EveryControlOfEveryPageIsReachableOnASmallScreenAndAllFitsALapt
 // in one of a single page, so that it scrolls only when the window is small.
 TEST_F(Operator, APageFillsItsTab) {
     Start();
-    window->resize(1366, 768);
+    window().resize(1366, 768);
     Settle();
     for (const char* name : {"TemHumidityPage", "TiltPage"}) {
-        pages::DevicePage* page = main().ShowPage(name);
-        ASSERT_NE(page, nullptr) << name;
+        ui::Replica& page = w->ShowPage(name);
         Settle();
-        QScrollArea* scroll = window->FindView(*page)->scrollArea();
+        QScrollArea* scroll = window().FindView(page)->scrollArea();
         ASSERT_NE(scroll, nullptr);
         const QWidget* pane = scroll->parentWidget();
         EXPECT_GE(scroll->geometry().bottom(), pane->height() - pane->layout()->contentsMargins().bottom() - 2)
@@ -225,17 +163,16 @@ TEST_F(Operator, APageFillsItsTab) {
 
 TEST_F(Operator, AFirstStartOpensWithRoomForTheLargestPage) {
     Start();
-    const QSize opened = window->size();
-    ForEachPage([&](pages::DevicePage& page) {
-        main().ShowPage(page.className());
+    const QSize opened = window().size();
+    ForEachPage([&](ui::Replica& page) {
         Settle();
-        QScrollArea* scroll = window->FindView(page)->scrollArea();
+        QScrollArea* scroll = window().FindView(page)->scrollArea();
         EXPECT_FALSE(scroll->verticalScrollBar()->isVisible() || scroll->horizontalScrollBar()->isVisible())
             << page.className() << ": " << scroll->sizeHint().height() << " px of page in a "
             << scroll->viewport()->height() << " px viewport";
     });
-    EXPECT_EQ(window->size(), opened);
-    EXPECT_TRUE(window->screen()->availableGeometry().contains(window->geometry()));
+    EXPECT_EQ(window().size(), opened);
+    EXPECT_TRUE(window().screen()->availableGeometry().contains(window().geometry()));
 }
 
 // --- the status bar ---
@@ -243,14 +180,13 @@ TEST_F(Operator, AFirstStartOpensWithRoomForTheLargestPage) {
 TEST_F(Operator, StatusBarTellsWhatEachTransactionCameTo) {
     Start();
     EXPECT_EQ(status().connectionText(), "Port not open");
-    pages::DevicePage* page = main().ShowPage("TemHumidityPage");
-    ASSERT_NE(page, nullptr);
-    const auto row = page->Rows().at(0);  // "Temperature", register 1
-    Click(PageWidget(*page, row.inquire));
+    ui::Replica& page = w->ShowPage("TemHumidityPage");
+    const auto row = w->Rows(page).at(0);  // "Temperature", register 1
+    Click(PageWidget(page, row.inquire));
     EXPECT_TRUE(EndsAs(Outcome(), "read register 1: port not open, nothing sent"));
 
     Scan();
-    EXPECT_EQ(status().connectionText().toStdString(), sim->path() + " · 4800 baud · address 1 · short frame");
+    EXPECT_EQ(status().connectionText().toStdString(), w->sim.path() + " · 4800 baud · address 1 · short frame");
     EXPECT_TRUE(EndsAs(Outcome(), "Test Baud Rate: device found"));
 
     struct Case {
@@ -268,12 +204,12 @@ TEST_F(Operator, StatusBarTellsWhatEachTransactionCameTo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
-        sim->device().SetFault(c.fault);
-        const int shown = host.messagesShown();
-        Click(PageWidget(*page, row.inquire));
+        w->sim.device().SetFault(c.fault);
+        const int shown = w->messagesShown();
+        Click(PageWidget(page, row.inquire));
         EXPECT_TRUE(EndsAs(Outcome(), c.words));
         // The message box keeps the page's one wording for every failure.
-        EXPECT_EQ(host.messagesShown(), shown + (c.fault.kind == K::None ? 0 : 1));
+        EXPECT_EQ(w->messagesShown(), shown + (c.fault.kind == K::None ? 0 : 1));
         EXPECT_FALSE(status().busy());
     }
 }
@@ -286,7 +222,7 @@ TEST_F(Operator, StatusBarAfterAScanThatFindsNothingOrCannotOpen) {
         const char* outcome;
     };
     const Case cases[] = {
-        {0, sim->path() + " · 9600 baud · address 0 · no device found", "Test Baud Rate: no device answered"},
+        {0, w->sim.path() + " · 9600 baud · address 0 · no device found", "Test Baud Rate: no device answered"},
         {1, "Port not open", "Test Baud Rate: the port could not be opened"},
     };
     for (const Case& c : cases) {
@@ -306,10 +242,10 @@ TEST_F(Operator, StatusBarSaysPlainlyWhenTheListShowsAnotherPort) {
     Scan();
     ChooseCombo(PanelWidget(app::kPortList), 1);
     EXPECT_EQ(status().selectionText(), "The list shows /dev/null, not the port in use: Test Baud Rate opens it");
-    EXPECT_EQ(status().connectionText().toStdString(), sim->path() + " · 4800 baud · address 1 · short frame");
+    EXPECT_EQ(status().connectionText().toStdString(), w->sim.path() + " · 4800 baud · address 1 · short frame");
     // Inquire still talks to the device on the open port.
-    pages::DevicePage* page = main().ShowPage("TemHumidityPage");
-    Click(PageWidget(*page, page->Rows().at(0).inquire));
+    ui::Replica& page = w->ShowPage("TemHumidityPage");
+    Click(PageWidget(page, w->Rows(page).at(0).inquire));
     EXPECT_TRUE(EndsAs(Outcome(), "read register 1: ok"));
     ChooseCombo(PanelWidget(app::kPortList), 0);
     EXPECT_EQ(status().selectionText(), "");
@@ -318,100 +254,116 @@ TEST_F(Operator, StatusBarSaysPlainlyWhenTheListShowsAnotherPort) {
 TEST_F(Operator, RealTimeSaysWhatItPollsAndCountsItsFailures) {
     Start();
     Scan();
-    pages::DevicePage* page = main().ShowPage("TemHumidityPage");  // two reads a tick
+    ui::Replica& page = w->ShowPage("TemHumidityPage");  // two reads a tick
     EXPECT_EQ(status().realTimeText(), "Real Time off");
-    Click(PageWidget(*page, page->realTimeBox()));
-    ASSERT_TRUE(page->RealTimeChecked());
+    const int box = w->RealTimeBox(page);
+    Click(PageWidget(page, box));
+    ASSERT_TRUE(page.IsChecked(box));
     EXPECT_EQ(status().realTimeText(), "Real Time: Tem&Humidity, every 1 s");
-    host.FireTimer(main(), app::kPollTimer);
+    w->Tick();
     EXPECT_EQ(status().realTimeText(), "Real Time: Tem&Humidity, every 1 s, 0 of 2 reads failed");
-    sim->device().SetFault({sim::Fault::Kind::Silent});
-    const int shown = host.messagesShown();
-    host.FireTimer(main(), app::kPollTimer);
+    w->sim.device().SetFault({sim::Fault::Kind::Silent});
+    const int shown = w->messagesShown();
+    w->Tick();
     EXPECT_EQ(status().realTimeText(), "Real Time: Tem&Humidity, every 1 s, 2 of 4 reads failed");
     EXPECT_TRUE(EndsAs(Outcome(), "read register 0: no reply")) << "a dead device is told from a slow one";
-    EXPECT_EQ(host.messagesShown(), shown) << "Real Time shows no message";
-    sim->device().SetFault({});
+    EXPECT_EQ(w->messagesShown(), shown) << "Real Time shows no message";
+    w->sim.device().SetFault({});
     // Another page showing: nothing is polled; back again, the count starts afresh.
-    main().SelectTab(app::kCategoryTabs, 2);
+    w->Model([](app::MainDialog& m) { m.SelectTab(app::kCategoryTabs, 2); });
     EXPECT_EQ(status().realTimeText(), "Real Time off");
-    main().ShowPage("TemHumidityPage");
+    w->ShowPage("TemHumidityPage");
     EXPECT_EQ(status().realTimeText(), "Real Time: Tem&Humidity, every 1 s");
 }
 
 // --- busy feedback ---
 
-// What the outcome field showed each time it was painted, and the cursor then.
-struct PaintLog : QObject {
-    struct Paint {
+// What the outcome field said each time it changed, and whether the busy
+// cursor was up then.
+struct TextLog : QObject {
+    struct Said {
         QString text;
         bool busyCursor;
     };
-    explicit PaintLog(qt::StatusField* f) : field(f) { f->installEventFilter(this); }
+    explicit TextLog(qt::StatusField* f) : field(f) { f->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
+        // The field's tooltip is its whole text.
+        if (e->type() == QEvent::ToolTipChange) {
             const QCursor* c = QGuiApplication::overrideCursor();
-            paints.push_back({field->text(), c && c->shape() == Qt::WaitCursor});
+            said.push_back({field->text(), c && c->shape() == Qt::BusyCursor});
         }
         return false;
     }
     bool Showed(const QString& text) const {
-        for (const Paint& p : paints)
+        for (const Said& p : said)
             if (p.text == text && p.busyCursor) return true;
         return false;
     }
     qt::StatusField* field;
-    std::vector<Paint> paints;
+    std::vector<Said> said;
 };
 
 TEST_F(Operator, ALongWaitShowsWhatIsTriedWithABusyCursorAndAShortOneDoesNot) {
     Start("temhum", 9600);  // found on the third short-frame pass
-    PaintLog log(status().outcomeField());
+    TextLog log(status().outcomeField());
     Scan();
-    // Painted at once between the passes, while the window thread is in the scan.
+    // Said between the passes, while the model is in the scan.
     EXPECT_TRUE(log.Showed("short frame at 2400 baud…"));
     EXPECT_TRUE(log.Showed("short frame at 4800 baud…"));
     EXPECT_TRUE(log.Showed("short frame at 9600 baud…"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(status().busy());
-    EXPECT_EQ(status().connectionText().toStdString(), sim->path() + " · 9600 baud · address 1 · short frame");
-    EXPECT_EQ(main().scan().resultText(), "Device address：1  BaudRate：9600") << "the scan itself is unchanged";
+    EXPECT_FALSE(status().cancelButton()->isVisible());
+    EXPECT_EQ(status().connectionText().toStdString(), w->sim.path() + " · 9600 baud · address 1 · short frame");
+    EXPECT_EQ(window().state().scanResult, "Device address：1  BaudRate：9600") << "the scan itself is unchanged";
 
-    // The threshold, as an exchange reports its empty polls.
-    Link& link = main().link();
-    const size_t before = log.paints.size();
-    link.activity("reading register 7");
-    link.waiting(qt::WindowStatus::kBusyAfterMs - 10);
+    // The threshold, as an exchange of the operator's reports its empty polls.
+    status().ActionBegins(&window().main(), 0);
+    const size_t before = log.said.size();
+    status().Activity("reading register 7");
+    status().Waiting(qt::WindowStatus::kBusyAfterMs - 10);
     EXPECT_FALSE(status().busy());
-    EXPECT_EQ(log.paints.size(), before) << "no note, no repaint for a short wait";
-    link.waiting(qt::WindowStatus::kBusyAfterMs);
+    EXPECT_EQ(log.said.size(), before) << "no note for a short wait";
+    status().Waiting(qt::WindowStatus::kBusyAfterMs);
     EXPECT_TRUE(status().busy());
     EXPECT_TRUE(log.Showed("reading register 7…"));
-    link.outcome(veltrano::Outcome{3, 7, VerdictOf(Verdict::Ok, 1)});
-    status().ActionDone(&main(), 0);
+    EXPECT_FALSE(status().cancelButton()->isHidden()) << "the operator's own work can be cancelled";
+    status().TransactionEnded(veltrano::Outcome{3, 7, VerdictOf(Verdict::Ok, 1)});
+    status().ActionDone(&window().main(), 0);
     EXPECT_FALSE(status().busy());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(status().cancelButton()->isHidden());
 
-    pages::DevicePage* page = main().ShowPage("TemHumidityPage");
-    const int inquire = page->Rows().at(0).inquire;
-    sim->device().SetFault({sim::Fault::Kind::Silent});
-    Click(PageWidget(*page, inquire));
+    ui::Replica& page = w->ShowPage("TemHumidityPage");
+    const int inquire = w->Rows(page).at(0).inquire;
+    w->sim.device().SetFault({sim::Fault::Kind::Silent});
+    Click(PageWidget(page, inquire));
     EXPECT_TRUE(log.Showed("reading register 1…"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "not left over the message box, nor after it";
+
+    // A real-time tick's wait is said, without the cursor or Cancel: it is not the operator's to wait for.
+    const int box = w->RealTimeBox(page);
+    Click(PageWidget(page, box));
+    log.said.clear();
+    w->Tick();
+    ASSERT_FALSE(log.said.empty());
+    for (const TextLog::Said& said : log.said) EXPECT_FALSE(said.busyCursor) << said.text.toStdString();
+    EXPECT_TRUE(status().cancelButton()->isHidden());
 }
 
 // --- alarms ---
 
 TEST_F(Operator, AlarmStyleFollowsTheStatusText) {
     Start("waterleak");
-    sim->device().SetRegister(2, 2);  // leak
+    w->sim.device().SetRegister(2, 2);  // leak
     Scan();
-    pages::DevicePage* page = main().ShowPage("WaterLeakPage");
-    const int box = page->Rows().at(0).edit;
-    auto* edit = qobject_cast<QLineEdit*>(PageWidget(*page, box));
+    ui::Replica& page = w->ShowPage("WaterLeakPage");
+    const auto row = w->Rows(page).at(0);
+    const int box = row.edit;
+    auto* edit = qobject_cast<QLineEdit*>(PageWidget(page, box));
     ASSERT_NE(edit, nullptr);
     const QColor plain = edit->palette().color(QPalette::Base);
-    Click(PageWidget(*page, page->Rows().at(0).inquire));
+    Click(PageWidget(page, row.inquire));
     ASSERT_EQ(edit->text(), "Warning");
 
     const QColor red(0xc6, 0x28, 0x28), amber(0xff, 0xb3, 0x00);
@@ -430,7 +382,7 @@ TEST_F(Operator, AlarmStyleFollowsTheStatusText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
-        if (c.text) page->SetItemText(box, c.text);
+        if (c.text) w->Model([&](app::MainDialog&) { page.model().SetItemText(box, c.text); });
         EXPECT_EQ(edit->text(), c.shown) << "the word stays as the page gives it";
         EXPECT_EQ(edit->property("alarm").toString(), c.alarm);
         EXPECT_EQ(edit->palette().color(QPalette::Base), c.base);
@@ -448,12 +400,14 @@ TEST_F(Operator, AlarmStyleFollowsTheStatusText) {
 
 TEST_F(Operator, TabKeysWalkTheCategoriesAndTheirSubTabs) {
     Start();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     auto where = [&] {
-        const int category = main().GetTabSel(app::kCategoryTabs);
-        app::CategoryContainer* c = main().container(static_cast<size_t>(category));
-        return std::make_pair(category, c ? c->GetTabSel(c->subTabControl()) : 0);
+        return w->Model([](app::MainDialog& m) {
+            const int category = m.GetTabSel(app::kCategoryTabs);
+            app::CategoryContainer* c = m.container(static_cast<size_t>(category));
+            return std::make_pair(category, c ? c->GetTabSel(c->subTabControl()) : 0);
+        });
     };
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     struct Step {
@@ -471,13 +425,16 @@ TEST_F(Operator, TabKeysWalkTheCategoriesAndTheirSubTabs) {
     };
     for (const Step& s : steps) {
         // From wherever the focus is on the page showing.
-        pages::DevicePage* page = main().VisiblePage();
+        ui::Replica* page = window().CurrentPage();
         ASSERT_NE(page, nullptr);
-        QWidget* focus = PageWidget(*page, page->realTimeBox());
+        QWidget* focus = PageWidget(*page, w->RealTimeBox(*page));
         focus->setFocus();
         QTest::keyClick(focus, s.key, s.modifiers);
         EXPECT_EQ(where(), s.to) << "key " << s.key;
-        EXPECT_TRUE(main().VisiblePage()->IsShowing());
+        EXPECT_TRUE(w->Model([](app::MainDialog& m) { return m.VisiblePage()->IsShowing(); }));
+        EXPECT_EQ(&window().CurrentPage()->model(), w->Model([](app::MainDialog& m) -> ui::Dialog* {
+            return m.VisiblePage();
+        })) << "the window shows the model's page";
     }
 }
 
@@ -486,24 +443,26 @@ TEST_F(Operator, TabKeysWalkTheCategoriesAndTheirSubTabs) {
 TEST_F(Operator, ThePageOnShowIsToldOncePerChange) {
     Start();
     std::vector<std::string> told;
-    window->OnPageChanged([&] {
-        ui::Dialog* page = window->CurrentPage();
+    window().OnPageChanged([&] {
+        ui::Dialog* page = window().CurrentPage();
         told.push_back(page ? page->className() : "none");
     });
-    EXPECT_EQ(window->CurrentPage(), main().VisiblePage());
-    window->StepPage(1);  // a shortcut
+    auto modelPage = [&] { return w->Model([](app::MainDialog& m) -> ui::Dialog* { return m.VisiblePage(); }); };
+    EXPECT_EQ(&window().CurrentPage()->model(), modelPage());
+    window().StepPage(1);  // a shortcut
     auto* tabs = dynamic_cast<qt::TabArea*>(PanelWidget(app::kCategoryTabs));
     ASSERT_NE(tabs, nullptr);
-    tabs->bar()->setCurrentIndex(5);      // a click on a category
-    main().ShowPage("TemHumKanbanPage");  // the model's own choice, category then sub-tab
+    tabs->bar()->setCurrentIndex(5);  // a click on a category
     Settle();
-    main().ShowPage("TemHumKanbanPage");  // the same again: nothing new
-    window->StepCategory(0);
+    w->ShowPage("TemHumKanbanPage");  // the model's own choice, category then sub-tab
+    Settle();
+    w->ShowPage("TemHumKanbanPage");  // the same again: nothing new
+    window().StepCategory(0);
     Settle();
     ASSERT_EQ(told.size(), 3u);
-    EXPECT_EQ(told[0], window->FindView(main().container(0)->page(1))->dialog().className());
+    EXPECT_EQ(told[0], w->Model([](app::MainDialog& m) { return m.container(0)->page(1).className(); }));
     EXPECT_EQ(told[2], "TemHumKanbanPage");
-    EXPECT_EQ(window->CurrentPage(), main().VisiblePage());
+    EXPECT_EQ(&window().CurrentPage()->model(), modelPage());
 }
 
 // --- tooltips ---
@@ -511,29 +470,34 @@ TEST_F(Operator, ThePageOnShowIsToldOncePerChange) {
 TEST_F(Operator, EveryRowsControlsSayWhatTheirTableSays) {
     Start();
     int described = 0;
-    ForEachPage([&](pages::DevicePage& page) {
-        for (const auto& rows : {page.Rows(), page.Commands()})
-            for (const auto& row : rows)
-                for (int id : {row.edit, row.inquire, row.setup}) {
-                    if (!id) continue;
-                    const std::string text = page.Describe(id);
-                    EXPECT_EQ(PageWidget(page, id)->toolTip().toStdString(), text) << page.className() << " " << id;
-                    described += !text.empty();
-                }
+    ForEachPage([&](ui::Replica& page) {
+        const auto rows = w->Model([&](app::MainDialog&) {
+            auto& p = static_cast<pages::DevicePage&>(page.model());
+            auto all = p.Rows();
+            const auto commands = p.Commands();
+            all.insert(all.end(), commands.begin(), commands.end());
+            return all;
+        });
+        for (const auto& row : rows)
+            for (int id : {row.edit, row.inquire, row.setup}) {
+                if (!id) continue;
+                const std::string text = Describe(page, id);
+                EXPECT_EQ(PageWidget(page, id)->toolTip().toStdString(), text) << page.className() << " " << id;
+                described += !text.empty();
+            }
     });
     EXPECT_GT(described, 500);
 
-    pages::DevicePage* kanban = main().ShowPage("TemHumKanbanPage");
-    EXPECT_EQ(PageWidget(*kanban, 1408)->toolTip(), "register 48, signed, x0.1; Set up: number x10, function 06");
+    ui::Replica& kanban = w->ShowPage("TemHumKanbanPage");
+    EXPECT_EQ(PageWidget(kanban, 1408)->toolTip(), "register 48, signed, x0.1; Set up: number x10, function 06");
     // A row's label says the same as its box.
-    EXPECT_EQ(PageWidget(*kanban, pages::TablePage::LabelId(2))->toolTip(), PageWidget(*kanban, 1408)->toolTip());
+    EXPECT_EQ(PageWidget(kanban, pages::TablePage::LabelId(2))->toolTip(), PageWidget(kanban, 1408)->toolTip());
 
     // A conversion chosen by the page's list: the tooltip follows the choice.
-    pages::DevicePage* ec = main().ShowPage("EcPage");
-    ASSERT_NE(ec, nullptr);
-    EXPECT_EQ(PageWidget(*ec, 1615)->toolTip(), "register 0, signed");
-    ChooseCombo(PageWidget(*ec, 1614), 1);  // "Precision 0.1"
-    EXPECT_EQ(PageWidget(*ec, 1615)->toolTip(), "register 0, signed, x0.1");
+    ui::Replica& ec = w->ShowPage("EcPage");
+    EXPECT_EQ(PageWidget(ec, 1615)->toolTip(), "register 0, signed");
+    ChooseCombo(PageWidget(ec, 1614), 1);  // "Precision 0.1"
+    EXPECT_EQ(PageWidget(ec, 1615)->toolTip(), "register 0, signed, x0.1");
 }
 
 // --- settings ---
@@ -557,77 +521,37 @@ TEST_F(Operator, SizePlacePortAndPageComeBackAtTheNextStart) {
         WindowSettings().clear();
         qt::MainWindow::Options options;
         options.rememberPort = c.rememberPort;
-        Close();
-        Build(options);
+        w->Close();
+        w->Build(options);
         ChooseCombo(PanelWidget(app::kPortList), 1);
         if (c.scan) {
             Scan();
-            ASSERT_TRUE(main().link().portOpen.load());
+            ASSERT_TRUE(window().state().link.open);
             ChooseCombo(PanelWidget(app::kPortList), 0);
         }
         const QRect placed(40, 30, 1000, 700);
-        window->setGeometry(placed);
-        main().ShowPage("AirPressurePage");  // category 6, sub-tab 1
-        window->done(0);                     // as closing the window does
+        window().setGeometry(placed);
+        w->ShowPage("AirPressurePage");  // category 6, sub-tab 1
+        window().done(0);                // as closing the window does
 
-        Close();
-        Build(options);
-        EXPECT_EQ(window->geometry(), placed);
-        EXPECT_EQ(main().GetCurSel(app::kPortList), c.expected);
-        ASSERT_NE(main().VisiblePage(), nullptr);
-        EXPECT_EQ(main().VisiblePage()->className(), "AirPressurePage");
-        EXPECT_TRUE(window->FindView(*main().VisiblePage())->isVisible());
+        w->Close();
+        w->Build(options);
+        EXPECT_EQ(window().geometry(), placed);
+        EXPECT_EQ(w->Model([](app::MainDialog& m) { return m.GetCurSel(app::kPortList); }), c.expected);
+        ASSERT_NE(window().CurrentPage(), nullptr);
+        EXPECT_EQ(window().CurrentPage()->className(), "AirPressurePage");
+        EXPECT_EQ(w->Model([](app::MainDialog& m) { return m.VisiblePage()->className(); }), "AirPressurePage");
+        EXPECT_TRUE(window().FindView(*window().CurrentPage())->isVisible());
     }
 
     // A port that is gone since, and a category past the end: ignored.
     WindowSettings().setValue("connection/port", "/dev/veltrano-gone");
     WindowSettings().setValue("navigation/category", 99);
-    Close();
-    Build();
-    EXPECT_EQ(main().GetCurSel(app::kPortList), 0);
-    EXPECT_EQ(main().VisiblePage()->className(), "TemperaturePage");
-}
-
-// --- the status bar's words ---
-
-// How a transaction ended is its verdict's words (tested where verdicts
-// are made); an exchange that told none says only whether a reply came.
-TEST(StatusWords, AnUnjudgedExchangeSaysOnlyWhatCame) {
-    EXPECT_EQ(qt::UnjudgedWords(7), "reply of 7 bytes");
-    EXPECT_EQ(qt::UnjudgedWords(0), "no reply");
-}
-
-TEST(StatusWords, PortRouteAndSelection) {
-    qt::LinkView v;
-    EXPECT_EQ(qt::ConnectionWords(v), "Port not open");
-    v.open = true;
-    v.path = "/dev/ttyUSB0";
-    v.baud = 9600;
-    v.address = 255;
-    v.broadcast = true;
-    v.selected = "/dev/ttyUSB0";
-    EXPECT_EQ(qt::ConnectionWords(v), "/dev/ttyUSB0 · 9600 baud · address 255 · broadcast route");
-    EXPECT_EQ(qt::SelectionWords(v), "");
-    v.broadcast = false;
-    v.zeroAddress = true;
-    v.address = 0;
-    v.hungUp = true;
-    EXPECT_EQ(qt::ConnectionWords(v), "/dev/ttyUSB0 · 9600 baud · address 0 · zero-address route · device gone");
-    v.selected = "/dev/ttyUSB1";
-    EXPECT_EQ(qt::SelectionWords(v), "The list shows /dev/ttyUSB1, not the port in use: Test Baud Rate opens it");
-    v.testing = true;
-    EXPECT_EQ(qt::SelectionWords(v), "") << "the test is opening the chosen port right now";
-    EXPECT_EQ(qt::ConnectionWords(v), "/dev/ttyUSB0 · 9600 baud · testing…");
-    v.testing = false;
-    v.open = false;
-    v.gone = true;  // closed until it can be opened again
-    EXPECT_EQ(qt::ConnectionWords(v), "/dev/ttyUSB0 · 9600 baud · device gone, reopening once a second");
-    EXPECT_EQ(qt::PlainLabel("  O2  "), "O2");
-    EXPECT_EQ(qt::RealTimeWords("20W Illumination&&Tem&&Hum", 3, 1),
-              "Real Time: 20W Illumination&Tem&Hum, every 1 s, 1 of 3 reads failed");
-    EXPECT_EQ(qt::TransactionWords("reading registers 0 to 17", 3, 0), "read registers 0 to 17");
-    EXPECT_EQ(qt::TransactionWords("", 0x10, 82), "write registers 82 and 83");
+    w->Close();
+    w->Build({});
+    EXPECT_EQ(w->Model([](app::MainDialog& m) { return m.GetCurSel(app::kPortList); }), 0);
+    EXPECT_EQ(window().CurrentPage()->className(), "TemperaturePage");
 }
 
 }  // namespace
-}  // namespace veltrano
+}  // namespace veltrano::test

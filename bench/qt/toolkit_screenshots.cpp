@@ -14,12 +14,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/config_app.h"
+#include "app/main_dialog.h"
 #include "app/main_ids.h"
 #include "pages/device_page.h"
-#include "qt/main_window.h"
+#include "qt/live_window.h"
 #include "qt/operator_toolkit.h"
-#include "qt/qt_host.h"
 #include "sim/simulator.h"
 
 using namespace veltrano;
@@ -51,57 +50,56 @@ int main(int argc, char** argv) {
     app::MainOptions mo;
     mo.leadingPorts.push_back(PortEntry{demo.path(), std::string("simulated ") + profile->name});
     mo.listPorts = [] { return std::vector<PortEntry>{}; };
-    app::ConfigApp application(std::move(mo));
-    qt::QtHost host;
-    host.autoAnswer = true;
-    int result = 0;
-    application.Run(host, [&](app::MainDialog& main) {
-        qt::MainWindow::Options wo;
-        wo.remember = false;
-        qt::MainWindow window(main, wo);
-        host.SetWindow(main, &window);
-        window.show();
-        window.resize(1180, shot == "traffic" ? 860 : 1000);
-        QTimer::singleShot(50, &window, [&] {
-            qt::OperatorToolkit* toolkit = qt::OperatorToolkit::Of(window);
-            if (shot == "traffic") {
-                toolkit->showTraffic().trigger();
-                window.Press(main, app::kTestBaudRate);
-                if (auto* page = main.ShowPage("TemHumKanbanPage"))
-                    for (size_t i = 0; i < 2; ++i) window.Press(*page, page->Rows().at(i).inquire);
-                QTimer::singleShot(400, &window, [&] {
-                    window.grab().save(QString::fromStdString(file));
-                    window.done(0);
-                });
-                return;
-            }
-            toolkit->showTrend().trigger();
-            window.Press(main, app::kTestBaudRate);
+    qt::LiveWindow::Options lo;
+    lo.main = std::move(mo);
+    lo.window.remember = false;
+    lo.model.autoAnswer = true;
+    qt::LiveWindow live(std::move(lo));
+    if (!live.Start()) return 1;
+    qt::MainWindow& window = live.window();
+    window.show();
+    window.resize(1180, shot == "traffic" ? 860 : 1000);
+    QTimer::singleShot(50, &window, [&] {
+        qt::OperatorToolkit* toolkit = qt::OperatorToolkit::Of(window);
+        window.Press(window.main(), app::kTestBaudRate);
+        const bool traffic = shot == "traffic";
+        (traffic ? toolkit->showTraffic() : toolkit->showTrend()).trigger();
+        live.model().Act([traffic](app::MainDialog& main) {
             pages::DevicePage* page = main.ShowPage("TemHumKanbanPage");
-            if (page && !page->RealTimeChecked()) window.Press(*page, page->realTimeBox());
-            // The room warms slowly and the humidity follows; a short
-            // outage shows how a failed read breaks the lines.
-            auto* weather = new QTimer(&window);
-            const auto start = std::chrono::steady_clock::now();
-            QObject::connect(weather, &QTimer::timeout, &window, [&demo, start] {
-                const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                const double temp = 226 + 14 * std::sin(t / 55.0) + (std::rand() % 5 - 2);
-                const double hum = 480 - 35 * std::sin(t / 55.0 + 0.6) + (std::rand() % 9 - 4);
-                demo.device().SetRegister(1, static_cast<uint16_t>(temp));
-                demo.device().SetRegister(0, static_cast<uint16_t>(hum));
-                const bool outage = t > 70 && t < 85;
-                sim::Fault f;
-                if (outage) f.kind = sim::Fault::Kind::Silent;
-                demo.device().SetFault(f);
-            });
-            weather->start(500);
-            QTimer::singleShot(static_cast<int>(minutes * 60000), &window, [&] {
+            if (!page) return;
+            if (traffic)
+                for (size_t i = 0; i < 2; ++i) page->Click(page->Rows().at(i).inquire);
+            else if (!page->RealTimeChecked())
+                page->Click(page->realTimeBox());
+        });
+        if (traffic) {
+            live.Settle();
+            QTimer::singleShot(400, &window, [&] {
                 window.grab().save(QString::fromStdString(file));
                 window.done(0);
             });
+            return;
+        }
+        // The room warms slowly and the humidity follows; a short
+        // outage shows how a failed read breaks the lines.
+        auto* weather = new QTimer(&window);
+        const auto start = std::chrono::steady_clock::now();
+        QObject::connect(weather, &QTimer::timeout, &window, [&demo, start] {
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double temp = 226 + 14 * std::sin(t / 55.0) + (std::rand() % 5 - 2);
+            const double hum = 480 - 35 * std::sin(t / 55.0 + 0.6) + (std::rand() % 9 - 4);
+            demo.device().SetRegister(1, static_cast<uint16_t>(temp));
+            demo.device().SetRegister(0, static_cast<uint16_t>(hum));
+            const bool outage = t > 70 && t < 85;
+            sim::Fault f;
+            if (outage) f.kind = sim::Fault::Kind::Silent;
+            demo.device().SetFault(f);
         });
-        result = window.exec();
-        return result;
+        weather->start(500);
+        QTimer::singleShot(static_cast<int>(minutes * 60000), &window, [&] {
+            window.grab().save(QString::fromStdString(file));
+            window.done(0);
+        });
     });
-    return result;
+    return window.exec();
 }

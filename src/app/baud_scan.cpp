@@ -73,6 +73,42 @@ bool BaudRateTest::RegisterPass(uint8_t routeAddress, const char* format, const 
 }
 
 BaudRateTest::Outcome BaudRateTest::Run() {
+    // A cancel (between two exchanges) leaves the port and the routes as
+    // they were before the test: no route was found meanwhile.
+    struct Before {
+        bool open;
+        std::string path;
+        uint32_t rate;
+        uint8_t address;
+        ConnectionState state;
+        bool panel;
+        std::string text;
+    } before{link_.portOpen.load(),
+             link_.wire().devicePath(),
+             link_.wire().baudRate(),
+             link_.deviceAddress,
+             state_,
+             window_.IsEnabled(kInquireAddress),
+             text_};
+    try {
+        return Scan();
+    } catch (const Cancelled&) {
+        if (before.open) {
+            link_.Reopen(before.path, before.rate);
+        } else {
+            link_.portOpen = false;
+            link_.wire().Close();
+        }
+        link_.deviceAddress = before.address;
+        state_ = before.state;
+        panel_.EnableButtons(before.panel);
+        text_ = before.text;
+        EndScan();
+        throw;
+    }
+}
+
+BaudRateTest::Outcome BaudRateTest::Scan() {
     state_.broadcastRoute = false;
     state_.zeroAddressRoute = false;
     text_.clear();

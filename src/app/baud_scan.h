@@ -19,11 +19,14 @@ public:
     BaudRateTest(ui::Dialog& window, Link& link, ConnectionState& state, ConnectionPanel& panel,
                  std::function<std::string()> selectedPortPath);
 
+    // Runs the test. A cancel of the operator's (Cancelled, thrown on to
+    // the caller) leaves the port open as it was before, on the same route.
     Outcome Run();
     // The text of the result message of the last run.
     const std::string& resultText() const { return text_; }
 
 private:
+    Outcome Scan();
     bool OpenAt(const std::string& path, uint32_t rate);
     void EndScan();
     bool RegisterPass(uint8_t routeAddress, const char* format, const char* normalCaption);

@@ -1,6 +1,6 @@
 #pragma once
 // The application: the link (its serial port), the main window, and the
-// start routine that runs the main window modally until it closes.
+// start routine that readies the main window for its run.
 #include <memory>
 
 #include "app/main_dialog.h"
@@ -15,12 +15,13 @@ bool StartPlatform();
 
 class ConfigApp {
 public:
-    explicit ConfigApp(MainOptions options = {});
+    explicit ConfigApp(MainOptions options = {}, std::unique_ptr<Link> link = std::make_unique<Link>());
     ~ConfigApp();
 
-    // Start routine: platform start-up, then the main window, run modally by
-    // `host`; returns when the window has closed. False if start-up failed.
-    bool Run(ui::Host& host, const std::function<int(MainDialog&)>& runModal);
+    // Start routine: platform start-up, then the main window's
+    // initialisation with `host`. False (the failure told in a message box)
+    // if start-up failed: no window is to be shown.
+    bool Start(ui::Host& host);
 
     Link& link() { return *link_; }
     MainDialog& main() { return *main_; }

@@ -155,6 +155,18 @@ pages::DevicePage* MainDialog::VisiblePage() {
     return static_cast<pages::DevicePage*>(categories_[static_cast<size_t>(sel)].get());
 }
 
+std::string MainDialog::VisiblePageLabel() {
+    const int sel = GetTabSel(kCategoryTabs);
+    const auto infos = AllCategories();
+    if (sel < 0 || sel >= static_cast<int>(infos.size())) return "";
+    if (CategoryContainer* c = containers_[static_cast<size_t>(sel)]) {
+        const int sub = c->GetTabSel(c->subTabControl());
+        if (sub >= 0 && sub < static_cast<int>(c->info().subTabs.size()))
+            return c->info().subTabs[static_cast<size_t>(sub)].label;
+    }
+    return infos[static_cast<size_t>(sel)].label;
+}
+
 pages::DevicePage* MainDialog::ShowPage(const std::string& className) {
     for (size_t i = 0; i < categories_.size(); ++i) {
         if (CategoryContainer* c = containers_[i]) {

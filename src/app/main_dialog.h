@@ -36,6 +36,9 @@ public:
     CategoryContainer* container(size_t index);
     // The page of the selected category and sub-tab.
     pages::DevicePage* VisiblePage();
+    // The tab text of the page on show ("Tem&&Hum Kanban"; the category's
+    // for a category that is one page); "" for none.
+    std::string VisiblePageLabel();
     // Shows the category and sub-tab of a page, as clicks on the tabs would.
     pages::DevicePage* ShowPage(const std::string& className);
 

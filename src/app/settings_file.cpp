@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "app/value_log.h"
+#include "modbus/exchange.h"
 #include "modbus/frames.h"
 #include "modbus/result_code.h"
 #include "pages/table_page.h"
@@ -174,9 +175,11 @@ Settings ReadSettings(pages::DevicePage& page) {
         });
         // Each button once, whatever the "Real Time" lock: reading changes nothing.
         std::vector<int> pressed;
-        for (const SettingsRow& r : rows) {
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const SettingsRow& r = rows[k];
             if (std::find(pressed.begin(), pressed.end(), r.info.inquire) != pressed.end()) continue;
             pressed.push_back(r.info.inquire);
+            ReportProgress(link, "reading row " + std::to_string(k + 1) + " of " + std::to_string(rows.size()));
             page.Command(r.info.inquire);
         }
     }
@@ -473,15 +476,50 @@ bool SaveSettingsFile(const std::string& path, const Settings& settings, bool re
     return WriteSettingsFile(target, settings, error);
 }
 
+namespace {
+// One row of a load: its status, and its Set up when it is to be written.
+void LoadRow(pages::DevicePage& page, QuietPage& quiet, const pages::TablePage* table,
+             const std::vector<SettingsRow>& rows, size_t k, const Settings& file, const Settings& device, bool dryRun,
+             std::vector<LoadResult>* out);
+}  // namespace
+
 std::vector<LoadResult> LoadSettings(pages::DevicePage& page, const Settings& file, bool dryRun) {
     using Status = LoadResult::Status;
     const Settings device = ReadSettings(page);
     std::vector<LoadResult> results;
     QuietPage quiet(page);
     const auto* table = dynamic_cast<const pages::TablePage*>(&page);
-    for (const SettingsRow& r : RowsOf(page)) {
+    const std::vector<SettingsRow> rows = RowsOf(page);
+    size_t k = 0;
+    try {
+        for (; k < rows.size(); ++k) LoadRow(page, quiet, table, rows, k, file, device, dryRun, &results);
+    } catch (const Cancelled&) {
+        // Each row the cancel kept from its Set up says so; those written stay reported.
+        for (; k < rows.size(); ++k)
+            if (const SettingRow* f = Find(file.rows, rows[k].info.label, rows[k].row->reg)) {
+                LoadResult lr;
+                lr.label = f->label;
+                lr.text = f->text;
+                lr.status = Status::Failed;
+                lr.code = kLoadRefused;
+                lr.message = "cancelled before it was written";
+                results.push_back(lr);
+            }
+    }
+    return results;
+}
+
+namespace {
+
+void LoadRow(pages::DevicePage& page, QuietPage& quiet, const pages::TablePage* table,
+             const std::vector<SettingsRow>& rows, size_t k, const Settings& file, const Settings& device, bool dryRun,
+             std::vector<LoadResult>* out) {
+    using Status = LoadResult::Status;
+    std::vector<LoadResult>& results = *out;
+    {
+        const SettingsRow& r = rows[k];
         const SettingRow* f = Find(file.rows, r.info.label, r.row->reg);
-        if (!f) continue;
+        if (!f) return;
         const SettingRow* d = Find(device.rows, r.info.label, r.row->reg);
         LoadResult lr;
         lr.label = f->label;
@@ -526,6 +564,8 @@ std::vector<LoadResult> LoadSettings(pages::DevicePage& page, const Settings& fi
                         ++writes;
                         if (outcome.result() != kResultOk && failure == kResultOk) failure = outcome.result();
                     });
+                    ReportProgress(page.link(),
+                                   "writing row " + std::to_string(k + 1) + " of " + std::to_string(rows.size()));
                     page.Click(r.info.setup);
                 }
                 const auto& messages = quiet.recorder().messages;
@@ -542,7 +582,8 @@ std::vector<LoadResult> LoadSettings(pages::DevicePage& page, const Settings& fi
         }
         results.push_back(lr);
     }
-    return results;
 }
+
+}  // namespace
 
 }  // namespace veltrano::app

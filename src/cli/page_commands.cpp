@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/categories.h"
+#include "app/page_actions.h"
 #include "cli/internal.h"
 #include "pages/page_registry.h"
 #include "pages/table_page.h"
@@ -69,13 +70,7 @@ int ListPages(FILE* out) {
 
 int Inquire(Console& console, pages::DevicePage& page, FILE* out, FILE* err) {
     const size_t before = console.host().messages.size();
-    // Each button once: a button that fills several boxes reads them all.
-    std::vector<int> pressed;
-    for (const auto& row : page.Rows()) {
-        if (!row.inquire || std::find(pressed.begin(), pressed.end(), row.inquire) != pressed.end()) continue;
-        pressed.push_back(row.inquire);
-        page.Click(row.inquire);
-    }
+    app::InquireEveryRow(page);
     console.host().Print(err);
     PrintRows(page, out);
     if (!console.link().portOpen) return kResultPortClosed;

@@ -23,6 +23,8 @@ void SendRequest(Link& link, uint16_t length) {
 }  // namespace
 
 uint16_t Exchange(Link& link, uint16_t length, int pollMs) {
+    CheckLinkWorkAllowed();
+    if (link.cancel && link.cancel->load()) throw Cancelled();
     SendRequest(link, length);
     const uint16_t n =
         link.wire().Await(link.rxBuffer, Link::kBufferSize, ReplyWait{kReplyPolls, pollMs, link.waiting});
@@ -35,6 +37,10 @@ uint16_t Exchange(Link& link, uint16_t length, int pollMs) {
 
 void ReportActivity(Link& link, const std::string& what) {
     if (link.activity) link.activity(what);
+}
+
+void ReportProgress(Link& link, const std::string& step) {
+    if (link.progress) link.progress(step);
 }
 
 void ReportOutcome(Link& link, uint8_t function, uint16_t reg, const ReplyVerdict& verdict) {

@@ -5,6 +5,7 @@
 // wait. Nothing is retried.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "serial/link.h"
@@ -14,6 +15,12 @@ namespace veltrano {
 constexpr int kReplyPolls = 50;
 constexpr int kReplyPollMs = 10;
 
+// The operator cancelled the work under way (link.cancel was raised): the
+// exchange that was to come next was not started.
+struct Cancelled : std::runtime_error {
+    Cancelled() : std::runtime_error("cancelled") {}
+};
+
 // Sends the `length` bytes at the start of link.txBuffer and returns the
 // reply length (0: no reply); the reply is in link.rxBuffer.
 // Pages with a block read of their own poll at another interval.
@@ -22,5 +29,7 @@ uint16_t Exchange(Link& link, uint16_t length, int pollMs = kReplyPollMs);
 // Tells the link's observers what is tried next, and how a transaction ended.
 void ReportActivity(Link& link, const std::string& what);
 void ReportOutcome(Link& link, uint8_t function, uint16_t reg, const ReplyVerdict& verdict);
+// Tells the link's observer which step of a longer piece of work is under way.
+void ReportProgress(Link& link, const std::string& step);
 
 }  // namespace veltrano

@@ -128,7 +128,9 @@ void ControlBinder::Create(const ui::Control& c, QWidget* parent) {
             auto* b = new QPushButton(parent);
             b->setAutoDefault(false);
             b->setDefault(false);
-            connect(b, &QPushButton::clicked, this, [this, id] { Act(id, [&] { dialog_.Click(id); }); });
+            connect(b, &QPushButton::clicked, this, [this, id] {
+                if (!locked_) Act(id, [&] { dialog_.Click(id); });
+            });
             w = b;
             break;
         }
@@ -141,7 +143,7 @@ void ControlBinder::Create(const ui::Control& c, QWidget* parent) {
                 syncing_ = true;
                 b->setChecked(dialog_.IsChecked(id));
                 syncing_ = false;
-                Act(id, [&] { dialog_.Click(id); });
+                if (!locked_) Act(id, [&] { dialog_.Click(id); });
                 Sync(dialog_.control(id));
             });
             w = b;
@@ -185,7 +187,8 @@ void ControlBinder::Sync(const ui::Control& c) {
     QWidget* w = widget(c.id);
     if (!w) return;
     syncing_ = true;
-    w->setEnabled(c.enabled);
+    const bool clickable = c.kind == ui::Kind::Button || c.kind == ui::Kind::CheckBox;
+    w->setEnabled(c.enabled && !(greyed_ && clickable));
     switch (c.kind) {
         case ui::Kind::Edit: {
             auto* e = static_cast<QLineEdit*>(w);
@@ -241,6 +244,17 @@ void ControlBinder::Sync(const ui::Control& c) {
 void ControlBinder::SyncAll() {
     for (int id : dialog_.controlOrder()) Sync(dialog_.control(id));
     RefreshTooltips();
+}
+
+void ControlBinder::SetLocked(bool locked, bool greyed) {
+    locked_ = locked;
+    if (greyed == greyed_) return;
+    greyed_ = greyed;
+    for (int id : dialog_.controlOrder()) {
+        const ui::Control& c = dialog_.control(id);
+        if (c.kind == ui::Kind::Button || c.kind == ui::Kind::CheckBox)
+            if (QWidget* w = widget(id)) w->setEnabled(c.enabled && !greyed_);
+    }
 }
 
 void ControlBinder::RefreshTooltips() {

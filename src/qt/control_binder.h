@@ -36,6 +36,12 @@ public:
     // Every control's tooltip again (what a row does may follow a selection).
     void RefreshTooltips();
 
+    // While the model works on the operator's last action, buttons and
+    // check boxes take no click (`locked`), and are drawn disabled once the
+    // work has taken a moment (`greyed`).
+    void SetLocked(bool locked, bool greyed);
+    bool locked() const { return locked_; }
+
     void ControlChanged(ui::Dialog& dialog, int id) override;
     void DialogShown(ui::Dialog& dialog, bool visible) override;
 
@@ -58,6 +64,8 @@ private:
     ui::Dialog& dialog_;
     std::map<int, QWidget*> widgets_;
     bool syncing_ = false;
+    bool locked_ = false;
+    bool greyed_ = false;
 };
 
 // A tab control: the tab strip, and a pane holding the child dialogs placed

@@ -11,8 +11,6 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "pages/device_page.h"
-
 namespace veltrano::qt {
 namespace {
 
@@ -122,8 +120,6 @@ QSize PageScroll::sizeHint() const {
 }
 
 void DialogView::WireTooltips() {
-    auto* page = dynamic_cast<pages::DevicePage*>(&dialog_);
-    if (!page) return;
     // A row's label and unit say what its value box does.
     std::map<int, int> sameAs;
     for (const auto& item : dialog_.layout()) {
@@ -131,10 +127,10 @@ void DialogView::WireTooltips() {
         for (int cell : {0, 2})
             if (item.cells[cell]) sameAs[item.cells[cell]] = item.cells[1];
     }
-    binder_->describe = [page, sameAs](int id) -> std::string {
+    binder_->describe = [this, sameAs](int id) -> std::string {
         auto it = sameAs.find(id);
         const int target = it == sameAs.end() ? id : it->second;
-        return target ? page->Describe(target) : std::string();
+        return target ? dialog_.Describe(target) : std::string();
     };
     binder_->RefreshTooltips();
 }

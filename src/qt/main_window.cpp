@@ -19,8 +19,8 @@
 
 #include "app/main_ids.h"
 #include "qt/operator_toolkit.h"
-#include "qt/qt_host.h"
 #include "qt/window_status.h"
+#include "serial/link.h"
 
 namespace veltrano::qt {
 
@@ -37,20 +37,27 @@ constexpr QSize kSmallest(640, 400);
 
 }  // namespace
 
-MainWindow::MainWindow(MainDialog& main, const Options& options) : QDialog(nullptr), main_(main), options_(options) {
+MainWindow::MainWindow(app::ModelThread& model, app::FeedFanout& feed, const Options& options)
+    : QDialog(nullptr), model_(model), feed_(feed), main_(model.window()), options_(options) {
+    // Every exchange runs on the model's thread; one here would freeze the window.
+    ForbidLinkWorkOnThisThread();
     setObjectName("MainDialog");
-    setWindowTitle(ControlBinder::Text(main.caption()));
+    setWindowTitle(ControlBinder::Text(main_.caption()));
     QIcon icon;
     for (int size : {16, 32, 48, 64}) icon.addPixmap(IconPixmap(kAppIcon, size));
     setWindowIcon(icon);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
-    status_ = new WindowStatus(main, this);
+    status_ = new WindowStatus(
+        main_, [this] { model_.Cancel(); }, this);
+    greyTimer_ = new QTimer(this);
+    greyTimer_->setSingleShot(true);
+    connect(greyTimer_, &QTimer::timeout, this, [this] { ApplyLock(true); });
     hooks_.changed = [this](ui::Dialog&, int) {
         status_->Refresh();
-        // The model may be half way through a change of page (a category
-        // first, then its sub-tab): look once it is done.
+        // A change of page may come in steps (a category first, then its
+        // sub-tab): look once they are in.
         if (!pageCheckPosted_) {
             pageCheckPosted_ = true;
             QTimer::singleShot(0, this, [this] {
@@ -59,17 +66,10 @@ MainWindow::MainWindow(MainDialog& main, const Options& options) : QDialog(nullp
             });
         }
     };
-    hooks_.action = [this](ui::Dialog& dialog, int id, bool done) {
-        if (done) {
-            status_->ActionDone(&dialog, id);
-            NotePage();
-        } else {
-            status_->ActionBegins(&dialog, id);
-        }
-    };
-    binder_ = new ControlBinder(main, this);
+    // Every action on a replica, whichever widget it came from.
+    model_.mirror().OnAction([this](ui::Replica& dialog, int id, bool done) { OnAction(dialog, id, done); });
+    binder_ = new ControlBinder(main_, this);
     binder_->onChanged = [this](int id) { hooks_.changed(main_, id); };
-    binder_->onAction = [this](int id, bool done) { hooks_.action(main_, id, done); };
     auto w = [this](int id) { return binder_->widget(id); };
 
     auto* outer = new QVBoxLayout(this);
@@ -111,17 +111,21 @@ MainWindow::MainWindow(MainDialog& main, const Options& options) : QDialog(nullp
     // their text's own width in a narrow window.
     for (int id : {kTestBaudRate, kInquireAddress, kSetAddress, kInquireBaud, kSetBaud}) {
         auto* b = static_cast<QPushButton*>(w(id));
-        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(ControlBinder::Text(main.control(id).text)) + 18);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(ControlBinder::Text(main_.control(id).text)) + 18);
     }
     body->addLayout(panel);
     body->addWidget(w(kCategoryTabs), 1);
 
-    DialogView::PlaceChildren(main, *binder_, categories_, &hooks_);
+    DialogView::PlaceChildren(main_, *binder_, categories_, &hooks_);
     lastPage_ = CurrentPage();
+    feed_.Add(this);
+    feed_.Add(status_);
     // The toolkit's menus come first; Help stays the last, as operators expect.
     InstallOperatorToolkit(*this, *menu, *body);
     QMenu* help = menu->addMenu("&Help");
-    help->addAction(ControlBinder::Text(main.aboutMenuText()), this, [this] { main_.SysCommand(kAboutCommand); });
+    help->addAction(ControlBinder::Text(kAboutMenuText), this, [this] {
+        model_.mirror().Do(main_, 0, [](ui::Dialog& m) { static_cast<app::MainDialog&>(m).SysCommand(kAboutCommand); });
+    });
     binder_->SyncAll();
     binder_->widget(kPortList)->setToolTip("The port \"Test Baud Rate\" tries; only the test opens it");
     binder_->widget(kTestBaudRate)
@@ -131,9 +135,9 @@ MainWindow::MainWindow(MainDialog& main, const Options& options) : QDialog(nullp
     // Not on the category tabs: the pages live inside them, and keys their
     // controls leave unhandled travel up through the tab control to this
     // window, where they end nothing.
-    for (int id : main.controlOrder())
+    for (int id : main_.controlOrder())
         if (id != kCategoryTabs) w(id)->installEventFilter(this);
-    for (ui::Dialog* category : main.children()) WatchPageEdits(*category);
+    for (ui::Dialog* category : main_.children()) WatchPageEdits(*category);
     if (auto* tabs = dynamic_cast<TabArea*>(w(kCategoryTabs))) {
         // Fourteen categories side by side: keep the tabs tight; a window
         // narrower than the strip scrolls it.
@@ -154,17 +158,6 @@ MainWindow::MainWindow(MainDialog& main, const Options& options) : QDialog(nullp
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), &MainWindow::StepPage, -1);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &MainWindow::StepCategory, 1);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), &MainWindow::StepCategory, -1);
-
-    host_ = dynamic_cast<QtHost*>(main.host());
-    if (host_) {
-        host_->beforeMessage = [this] { status_->MessageComing(); };
-        host_->aroundTimer = [this](ui::Dialog& dialog, int timerId, bool done) {
-            if (done)
-                status_->TimerDone(&dialog, timerId);
-            else
-                status_->TimerBegins(&dialog, timerId);
-        };
-    }
 
     setMinimumSize(minimumSizeHint().expandedTo(kSmallest));
     if (options_.remember) RestoreSettings();
@@ -188,17 +181,33 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 MainWindow::~MainWindow() {
-    if (host_) {
-        host_->beforeMessage = nullptr;
-        host_->aroundTimer = nullptr;
-    }
+    model_.mirror().OnAction(nullptr);
+    feed_.Remove(status_);
+    feed_.Remove(this);
 }
 
-ui::Dialog* MainWindow::CurrentPage() {
-    const int category = main_.GetTabSel(kCategoryTabs);
-    if (category < 0 || category >= static_cast<int>(main_.categoryCount())) return nullptr;
-    CategoryContainer* c = main_.container(static_cast<size_t>(category));
-    return c ? c->selectedPage() : nullptr;
+namespace {
+// The tab control of a container of pages (0: a category that is one page).
+int SubTabControl(const ui::Dialog& category) {
+    for (int id : category.controlOrder())
+        if (category.control(id).kind == ui::Kind::Tab) return id;
+    return 0;
+}
+int PageCount(const ui::Dialog& category) { return static_cast<int>(category.children().size()); }
+}  // namespace
+
+ui::Replica* MainWindow::Category(int index) {
+    const auto& categories = main_.children();
+    if (index < 0 || index >= static_cast<int>(categories.size())) return nullptr;
+    return static_cast<ui::Replica*>(categories[static_cast<size_t>(index)]);
+}
+
+ui::Replica* MainWindow::CurrentPage() {
+    ui::Replica* category = Category(main_.GetTabSel(kCategoryTabs));
+    if (!category || category->children().empty()) return category;
+    const int sub = category->GetTabSel(SubTabControl(*category));
+    if (sub < 0 || sub >= PageCount(*category)) return nullptr;
+    return static_cast<ui::Replica*>(category->children()[static_cast<size_t>(sub)]);
 }
 
 void MainWindow::OnPageChanged(std::function<void()> callback) {
@@ -257,16 +266,15 @@ void MainWindow::SaveSettings() const {
     s.setValue("window/geometry", saveGeometry());
     if (options_.rememberPort) {
         // The port in use; before any is opened, the one chosen in the list.
-        const Link& link = main_.link();
-        const std::string port = link.portOpen ? link.wire().devicePath() : main_.SelectedPortPath();
+        const app::LinkView& link = state_.link;
+        const std::string port = link.open ? link.path : link.selected;
         if (!port.empty()) s.setValue("connection/port", QString::fromStdString(port));
     }
     const int category = main_.GetTabSel(kCategoryTabs);
     s.setValue("navigation/category", category);
     int subTab = 0;
-    if (category >= 0 && category < static_cast<int>(main_.categoryCount()))
-        if (CategoryContainer* c = main_.container(static_cast<size_t>(category)))
-            subTab = c->GetTabSel(c->subTabControl());
+    if (auto* c = const_cast<MainWindow*>(this)->Category(category); c && !c->children().empty())
+        subTab = c->GetTabSel(SubTabControl(*c));
     s.setValue("navigation/subTab", subTab);
 }
 
@@ -276,27 +284,27 @@ void MainWindow::RestoreSettings() {
     if (!geometry.isEmpty()) placed_ = restoreGeometry(geometry);
     if (options_.rememberPort) {
         const std::string port = s.value("connection/port").toString().toStdString();
-        const auto& ports = main_.ports();
+        const auto& ports = state_.portPaths;
         for (size_t i = 0; i < ports.size(); ++i)
-            if (!port.empty() && ports[i].path == port) main_.SetCurSel(kPortList, static_cast<int>(i));
+            if (!port.empty() && ports[i] == port)
+                model_.Act([i](app::MainDialog& m) { m.SetCurSel(kPortList, static_cast<int>(i)); });
     }
     if (s.contains("navigation/category"))
         SelectCategory(s.value("navigation/category").toInt(), s.value("navigation/subTab", 0).toInt());
 }
 
 void MainWindow::SelectCategory(int index, int subTab) {
-    const int count = static_cast<int>(main_.categoryCount());
-    if (index < 0 || index >= count) return;
+    ui::Replica* category = Category(index);
+    if (!category) return;
     // As clicks on the tabs would: the model shows and hides the pages.
     main_.SelectTab(kCategoryTabs, index);
-    if (CategoryContainer* c = main_.container(static_cast<size_t>(index)))
-        if (subTab >= 0 && subTab < static_cast<int>(c->pageCount())) c->SelectTab(c->subTabControl(), subTab);
+    if (subTab >= 0 && subTab < PageCount(*category)) category->SelectTab(SubTabControl(*category), subTab);
     status_->Refresh();
     NotePage();
 }
 
 void MainWindow::StepCategory(int step) {
-    const int count = static_cast<int>(main_.categoryCount());
+    const int count = static_cast<int>(main_.children().size());
     const int current = std::max(0, main_.GetTabSel(kCategoryTabs));
     const int next = ((current + step) % count + count) % count;
     main_.SelectTab(kCategoryTabs, next);
@@ -305,12 +313,12 @@ void MainWindow::StepCategory(int step) {
 }
 
 void MainWindow::StepPage(int step) {
-    const int count = static_cast<int>(main_.categoryCount());
+    const int count = static_cast<int>(main_.children().size());
     const int current = std::max(0, main_.GetTabSel(kCategoryTabs));
-    if (CategoryContainer* c = main_.container(static_cast<size_t>(current))) {
-        const int sub = c->GetTabSel(c->subTabControl()) + step;
-        if (sub >= 0 && sub < static_cast<int>(c->pageCount())) {
-            c->SelectTab(c->subTabControl(), sub);
+    if (ui::Replica* c = Category(current); c && !c->children().empty()) {
+        const int sub = c->GetTabSel(SubTabControl(*c)) + step;
+        if (sub >= 0 && sub < PageCount(*c)) {
+            c->SelectTab(SubTabControl(*c), sub);
             status_->Refresh();
             NotePage();
             return;
@@ -319,14 +327,67 @@ void MainWindow::StepPage(int step) {
     // Past the last sub-tab: the next category from its first page (its
     // last, going back).
     const int next = ((current + step) % count + count) % count;
-    const CategoryContainer* c = main_.container(static_cast<size_t>(next));
-    SelectCategory(next, step > 0 || !c ? 0 : static_cast<int>(c->pageCount()) - 1);
+    const ui::Replica* c = Category(next);
+    SelectCategory(next, step > 0 || !c || c->children().empty() ? 0 : PageCount(*c) - 1);
 }
 
 void MainWindow::Press(ui::Dialog& dialog, int id) {
-    status_->ActionBegins(&dialog, id);
+    if (binder_->locked()) return;
     dialog.Click(id);
-    status_->ActionDone(&dialog, id);
+}
+
+void MainWindow::OnAction(ui::Replica& dialog, int id, bool done) {
+    const bool click = id && dialog.Has(id) &&
+                       (dialog.control(id).kind == ui::Kind::Button || dialog.control(id).kind == ui::Kind::CheckBox);
+    if (done) {
+        status_->ActionDone(&dialog, id);
+        if (click) Lock(-1);
+        NotePage();
+    } else {
+        status_->ActionBegins(&dialog, id);
+        if (click) Lock(1);
+    }
+}
+
+void MainWindow::RunWork(const std::string& title, std::function<void(app::MainDialog&)> work,
+                         std::function<void()> done) {
+    status_->WorkBegins(title);
+    Lock(1);
+    model_.Act(std::move(work), [this, done = std::move(done)] {
+        Lock(-1);
+        status_->WorkDone();
+        if (done) done();
+    });
+}
+
+void MainWindow::LockWhileWorking(QAction* action) {
+    lockedActions_.push_back(action);
+    action->setEnabled(locks_ == 0);
+}
+
+void MainWindow::Lock(int by) {
+    const bool was = locks_ > 0;
+    locks_ = std::max(0, locks_ + by);
+    const bool now = locks_ > 0;
+    if (was == now) return;
+    if (now) {
+        // Drawn disabled only once the work takes a moment: a quick read
+        // does not flash every button.
+        ApplyLock(false);
+        greyTimer_->start(WindowStatus::kBusyAfterMs);
+    } else {
+        greyTimer_->stop();
+        ApplyLock(false);
+    }
+}
+
+void MainWindow::ApplyLock(bool greyed) {
+    const bool locked = locks_ > 0;
+    greyed = greyed && locked;
+    binder_->SetLocked(locked, greyed);
+    for (DialogView* category : categories_)
+        category->ForEach([&](DialogView& v) { v.binder().SetLocked(locked, greyed); });
+    for (QAction* a : lockedActions_) a->setEnabled(!locked);
 }
 
 void MainWindow::done(int result) {
@@ -370,10 +431,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
     }
-    if (enter)
-        main_.KeyEnter();
-    else
-        main_.KeyEscape();
+    model_.mirror().Do(main_, 0, [enter](ui::Dialog& m) {
+        if (enter)
+            m.KeyEnter();
+        else
+            m.KeyEscape();
+    });
     return true;
 }
 

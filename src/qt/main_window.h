@@ -4,23 +4,29 @@
 // About entry in a Help menu (this platform has no system menu). It can be
 // resized and maximised; pages scroll inside their tab when they do not fit.
 // Size and place, the last port and the page shown are kept between runs.
+//
+// It shows the model's replicas and never runs an exchange: what the
+// operator does goes to the model's thread, and while that work is under
+// way the window goes on painting, resizing and scrolling, with the buttons
+// that would start a second exchange locked.
 #include <QDialog>
 #include <functional>
 #include <map>
 #include <utility>
 #include <vector>
 
-#include "app/main_dialog.h"
+#include "app/model_thread.h"
 #include "qt/dialog_view.h"
 
+class QAction;
+class QTimer;
 class QVBoxLayout;
 
 namespace veltrano::qt {
 
-class QtHost;
 class WindowStatus;
 
-class MainWindow : public QDialog {
+class MainWindow : public QDialog, public app::FeedSink {
 public:
     struct Options {
         // Restore the window's size and place and the page shown at start,
@@ -33,35 +39,56 @@ public:
     static constexpr const char* kSettingsOrganization = "Veltrano";
     static constexpr const char* kSettingsApplication = "veltrano";
 
-    explicit MainWindow(app::MainDialog& main) : MainWindow(main, Options{}) {}
-    MainWindow(app::MainDialog& main, const Options& options);
+    // `feed` tells the window what the model does (it adds its parts to it).
+    MainWindow(app::ModelThread& model, app::FeedFanout& feed, const Options& options);
+    MainWindow(app::ModelThread& model, app::FeedFanout& feed) : MainWindow(model, feed, Options{}) {}
     ~MainWindow() override;
 
-    // The model behind the window.
-    app::MainDialog& main() { return main_; }
+    app::ModelThread& model() { return model_; }
+    // The main window's replica.
+    ui::Replica& main() { return main_; }
     ControlBinder& binder() { return *binder_; }
     DialogView* FindView(const ui::Dialog& dialog);
     WindowStatus& status() { return *status_; }
-    // The device page on show: the selected sub-tab's page of the selected
-    // category, or nullptr.
-    ui::Dialog* CurrentPage();
-    // `callback` runs after the page on show has changed, once the model
-    // shows the new page: at the end of the operator's action (a tab
-    // clicked, a shortcut) or of SelectCategory (settings restored), and for
-    // a change the model makes by itself, from the event loop right after.
+    app::FeedFanout& feed() { return feed_; }
+    // The model's latest state as the window has it.
+    const app::ModelState& state() const { return state_; }
+    // The replica of the model's dialog (a page, say), or nullptr.
+    ui::Replica* ReplicaOf(const ui::Dialog* model) const { return model_.mirror().Find(model); }
+    // The device page on show (its replica): the selected sub-tab's page of
+    // the selected category, or nullptr.
+    ui::Replica* CurrentPage();
+    // The category's replica (a single page, or a container of pages).
+    ui::Replica* Category(int index);
+    // `callback` runs after the page on show has changed: at the end of the
+    // operator's action (a tab clicked, a shortcut), of SelectCategory
+    // (settings restored), and for a change the model makes by itself, from
+    // the event loop right after.
     void OnPageChanged(std::function<void()> callback);
     // The widget that holds the panel and the category tabs: a panel docked
     // into the body layout (InstallOperatorToolkit) is a child of it.
     QWidget* PageArea() { return this; }
 
     // A click on a control of the window's tree as the operator's own: the
-    // status bar follows it as it follows a mouse click.
+    // status bar follows it as it follows a mouse click. Nothing while the
+    // buttons are locked.
     void Press(ui::Dialog& dialog, int id);
     // Ctrl+Tab (step 1) and Ctrl+Shift+Tab (-1): the next or previous page,
     // sub-tab by sub-tab, on into the next category. Ctrl+PageDown and
     // Ctrl+PageUp: the next or previous category.
     void StepPage(int step);
     void StepCategory(int step);
+    void SelectCategory(int index, int subTab);
+
+    // Work of the window's own on the model (the File menu's): `work` runs
+    // on the model's thread as the operator's, cancellable, the buttons
+    // locked and the status bar telling `title` and its progress; `done`
+    // runs here once it ended, however.
+    void RunWork(const std::string& title, std::function<void(app::MainDialog&)> work, std::function<void()> done = {});
+    // Disabled while the operator's work is under way.
+    void LockWhileWorking(QAction* action);
+    // Buttons locked now: work of the operator's is under way.
+    bool working() const { return locks_ > 0; }
 
     void SaveSettings() const;
     void RestoreSettings();
@@ -70,6 +97,9 @@ public:
     QSize DefaultSize() const;
 
     void done(int result) override;
+
+    // app::FeedSink
+    void StateChanged(const app::ModelState& state) override { state_ = state; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,13 +110,17 @@ protected:
 private:
     // Watches the edit boxes of every dialog below `dialog` (the pages).
     void WatchPageEdits(ui::Dialog& dialog);
-    void SelectCategory(int index, int subTab);
     // Runs the page-changed callbacks if the page on show is not the last seen.
     void NotePage();
+    void OnAction(ui::Replica& dialog, int id, bool done);
+    void Lock(int by);
+    void ApplyLock(bool greyed);
 
-    app::MainDialog& main_;
+    app::ModelThread& model_;
+    app::FeedFanout& feed_;
+    ui::Replica& main_;
     Options options_;
-    QtHost* host_ = nullptr;
+    app::ModelState state_;
     ViewHooks hooks_;
     ControlBinder* binder_;
     WindowStatus* status_;
@@ -98,6 +132,9 @@ private:
     bool pageCheckPosted_ = false;
     // A page's edit box widget: its dialog and control id.
     std::map<QObject*, std::pair<ui::Dialog*, int>> pageEdits_;
+    int locks_ = 0;  // clicks and work not yet taken
+    QTimer* greyTimer_ = nullptr;
+    std::vector<QAction*> lockedActions_;
 };
 
 }  // namespace veltrano::qt

@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/categories.h"
-#include "app/main_ids.h"
+#include "app/main_dialog.h"
+#include "app/page_actions.h"
+#include "app/status_words.h"
 #include "pages/device_page.h"
 #include "qt/main_window.h"
-#include "qt/qt_host.h"
 #include "qt/settings_actions.h"
 #include "qt/traffic_view.h"
 #include "qt/trend_plot.h"
@@ -32,7 +32,7 @@ OperatorToolkit* OperatorToolkit::Of(MainWindow& window) {
 OperatorToolkit::OperatorToolkit(MainWindow& window, QMenuBar& menus, QVBoxLayout& body)
     : QObject(&window), window_(window) {
     setObjectName("OperatorToolkit");
-    traffic_ = new TrafficView(window.main().link(), &window, [this](const Outcome& outcome) { Note(outcome); });
+    traffic_ = new TrafficView(&window);
     trend_ = new TrendPlot(&window);
     // Off by default and modest in height: the window's first size is
     // measured from what shows.
@@ -45,6 +45,11 @@ OperatorToolkit::OperatorToolkit(MainWindow& window, QMenuBar& menus, QVBoxLayou
 
     QMenu* file = menus.addMenu("&File");
     file->setObjectName("FileMenu");
+    inquireAll_ = file->addAction("&Inquire every row", this, [this] { InquireEveryRow(); });
+    inquireAll_->setObjectName("InquireEveryRow");
+    inquireAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    window.LockWhileWorking(inquireAll_);
+    file->addSeparator();
     new SettingsActions(window, *file);
     file->addSeparator();
     logAction_ = file->addAction("Log to &file…");
@@ -63,35 +68,19 @@ OperatorToolkit::OperatorToolkit(MainWindow& window, QMenuBar& menus, QVBoxLayou
     showTrend_->setCheckable(true);
     connect(showTrend_, &QAction::toggled, this, [this](bool on) { ShowPanel(trend_, on); });
 
-    window.OnPageChanged([this] { PageChanged(); });
-    // The window sets its own timer observer after this runs; ours goes
-    // around it once the window is built.
-    host_ = dynamic_cast<QtHost*>(window.main().host());
-    QTimer::singleShot(0, this, [this] {
-        QtHost* host = host_;
-        if (!host) return;
-        auto previous = host->aroundTimer;
-        host->aroundTimer = [this, previous](ui::Dialog& dialog, int timerId, bool done) {
-            if (previous) previous(dialog, timerId, done);
-            AroundTimer(dialog, timerId, done);
-        };
-    });
-    PageChanged();
+    window.feed().Add(traffic_);
+    window.feed().Add(this);
 }
 
 OperatorToolkit::~OperatorToolkit() {
-    // The window is already half destroyed here (we are one of its children): reach the host
-    // through our own pointer, never through the window.
-    if (host_) host_->aroundTimer = nullptr;
+    window_.feed().Remove(this);
+    window_.feed().Remove(traffic_);
 }
 
-void OperatorToolkit::PageChanged() {
-    auto* page = dynamic_cast<pages::DevicePage*>(window_.CurrentPage());
-    if (page == page_) return;
+void OperatorToolkit::PageShown(const app::PageFacts& page) {
+    if (page.page == page_.page) return;
     page_ = page;
-    collecting_ = false;
-    sampler_ = page ? std::make_unique<app::TickSampler>(*page) : nullptr;
-    trend_->Reset(sampler_ ? sampler_->columns() : std::vector<app::LogColumn>{}, page ? PageLabel() : QString());
+    trend_->Reset(page.columns, page.page ? PageLabel() : QString());
 }
 
 void OperatorToolkit::ShowPanel(QWidget* panel, bool on) {
@@ -106,41 +95,15 @@ void OperatorToolkit::ShowPanel(QWidget* panel, bool on) {
     if (height > window_.height()) window_.resize(window_.width(), height);
 }
 
-QString OperatorToolkit::PageLabel() {
-    app::MainDialog& main = window_.main();
-    const int category = main.GetTabSel(app::kCategoryTabs);
-    const auto infos = app::AllCategories();
-    std::string label = page_ ? page_->className() : "";
-    if (category >= 0 && category < static_cast<int>(infos.size())) {
-        label = infos[static_cast<size_t>(category)].label;
-        if (app::CategoryContainer* c = main.container(static_cast<size_t>(category))) {
-            const int sub = c->GetTabSel(c->subTabControl());
-            if (sub >= 0 && sub < static_cast<int>(c->info().subTabs.size()))
-                label = c->info().subTabs[static_cast<size_t>(sub)].label;
-        }
-    }
+QString OperatorToolkit::PageLabel() const {
     // Tab texts double their ampersands.
-    return QString::fromStdString(label).replace("&&", "&").trimmed();
+    return QString::fromStdString(app::PlainLabel(page_.label.empty() ? page_.className : page_.label));
 }
 
-void OperatorToolkit::Note(const Outcome& outcome) {
-    if (collecting_ && sampler_) sampler_->Note(outcome);
-}
-
-void OperatorToolkit::AroundTimer(ui::Dialog& dialog, int timerId, bool done) {
-    if (&dialog != &window_.main() || timerId != app::kPollTimer) return;
-    if (!done) {
-        // The poller takes the page of the tabs at this tick, as we do.
-        PageChanged();
-        collecting_ = page_ && sampler_ && page_->RealTimeChecked();
-        if (collecting_) sampler_->Begin(std::chrono::system_clock::now());
-        return;
-    }
-    if (!collecting_) return;
-    collecting_ = false;
-    const app::Sample sample = sampler_->End(*page_);
+void OperatorToolkit::TickSampled(const ui::Dialog* page, const app::Sample& sample) {
+    if (page != page_.page) return;
     trend_->Add(sample);
-    if (log_ && logPage_ == page_) {
+    if (log_ && logPage_ == page) {
         std::string error;
         if (log_->WriteRow(sample, &error)) {
             ++rows_;
@@ -151,17 +114,26 @@ void OperatorToolkit::AroundTimer(ui::Dialog& dialog, int timerId, bool done) {
     }
 }
 
+void OperatorToolkit::InquireEveryRow() {
+    const ui::Dialog* page = window_.state().page;
+    if (!page) return;
+    window_.RunWork("Inquire every row", [page](app::MainDialog& main) {
+        // The page the operator saw when asking, if it is still the one on show.
+        if (pages::DevicePage* p = main.VisiblePage(); p == page) app::InquireEveryRow(*p);
+    });
+}
+
 bool OperatorToolkit::StartLog(const QString& path, QString* error, const std::function<bool(const QString&)>& replace,
                                bool* appended) {
     StopLog();
-    auto* page = dynamic_cast<pages::DevicePage*>(window_.CurrentPage());
+    const ui::Dialog* page = page_.page;
     if (!page) {
         if (error) *error = "No device page is showing.";
         return false;
     }
     auto log = std::make_unique<app::CsvLog>();
     std::string why;
-    const auto columns = app::LogColumns(*page);
+    const auto& columns = page_.columns;
     app::CsvLog::Start start = log->OpenFor(path.toStdString(), columns, false, &why);
     if (start == app::CsvLog::Start::OtherHeader && replace &&
         replace(QString::fromStdString(why) + ".\n\nReplace it with a new log of this page?"))
@@ -194,12 +166,12 @@ void OperatorToolkit::ToggleLog(bool on) {
         return;
     }
     logAction_->setChecked(false);  // until a file is chosen
-    auto* page = dynamic_cast<pages::DevicePage*>(window_.CurrentPage());
-    if (!page) return;
+    if (!page_.page) return;
+    const QString className = QString::fromStdString(page_.className);
     // An existing log is continued, not replaced: the question comes only for a file of another log.
     const QString path =
-        QFileDialog::getSaveFileName(&window_, "Log to file", QString::fromStdString(page->className()) + ".csv",
-                                     "CSV files (*.csv);;All files (*)", nullptr, QFileDialog::DontConfirmOverwrite);
+        QFileDialog::getSaveFileName(&window_, "Log to file", className + ".csv", "CSV files (*.csv);;All files (*)",
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return;
     QString error;
     bool appended = false;
@@ -209,11 +181,11 @@ void OperatorToolkit::ToggleLog(bool on) {
     };
     if (!StartLog(path, &error, replace, &appended)) {
         QMessageBox::warning(&window_, "Log to file", "Cannot log to " + path + ": " + error);
-    } else if (appended || !page->RealTimeChecked()) {
-        QString text = (appended ? "Appending to " + path + ", which holds a log of this page"
-                                 : "Logging " + QString::fromStdString(page->className())) +
-                       ".";
-        if (!page->RealTimeChecked()) text += " A row is written each second while its \"Real Time\" box is checked.";
+    } else if (const bool realTime = window_.state().page == page_.page && window_.state().realTime;
+               appended || !realTime) {
+        QString text =
+            (appended ? "Appending to " + path + ", which holds a log of this page" : "Logging " + className) + ".";
+        if (!realTime) text += " A row is written each second while its \"Real Time\" box is checked.";
         QMessageBox::information(&window_, "Log to file", text);
     }
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The operator's toolkit in the window, beside the pages: the File menu
-// (settings saved, compared and loaded; live values logged to a file),
-// View > Traffic, and View > Trend plot of the page that is showing.
+// (every row of the page read; settings saved, compared and loaded; live
+// values logged to a file), View > Traffic, and View > Trend plot of the
+// page that is showing.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 
+#include "app/model_thread.h"
 #include "app/value_log.h"
 
 class QAction;
@@ -16,21 +18,16 @@ class QMenuBar;
 class QVBoxLayout;
 class QWidget;
 
-namespace veltrano::ui {
-class Dialog;
-}
-
 namespace veltrano::qt {
 
 class MainWindow;
-class QtHost;
 class TrafficView;
 class TrendPlot;
 
 // Called once by the main window after its menu bar and body are built.
 void InstallOperatorToolkit(MainWindow& window, QMenuBar& menus, QVBoxLayout& body);
 
-class OperatorToolkit : public QObject {
+class OperatorToolkit : public QObject, public app::FeedSink {
 public:
     OperatorToolkit(MainWindow& window, QMenuBar& menus, QVBoxLayout& body);
     ~OperatorToolkit() override;
@@ -41,6 +38,7 @@ public:
     TrendPlot& trend() { return *trend_; }
     QAction& showTraffic() { return *showTraffic_; }
     QAction& showTrend() { return *showTrend_; }
+    QAction& inquireEveryRow() { return *inquireAll_; }
 
     // Logs the page on show to `path`, one row per Real Time tick, until
     // StopLog (or the page is left). A file that holds the same columns is
@@ -53,29 +51,27 @@ public:
     bool logging() const { return log_ != nullptr; }
     qint64 rowsLogged() const { return rows_; }
 
-    // Around each run of the main window's timers (chained to the host's).
-    void AroundTimer(ui::Dialog& dialog, int timerId, bool done);
+    // What the model tells.
+    void PageShown(const app::PageFacts& page) override;
+    void TickSampled(const ui::Dialog* page, const app::Sample& sample) override;
 
 private:
-    void PageChanged();
     // The page's tab text ("Tem&Hum Kanban").
-    QString PageLabel();
+    QString PageLabel() const;
     void ShowPanel(QWidget* panel, bool on);
     void ToggleLog(bool on);
-    void Note(const Outcome& outcome);
+    void InquireEveryRow();
 
     MainWindow& window_;
-    QPointer<QtHost> host_;  // the window's host, which may go before us
     TrafficView* traffic_;
     TrendPlot* trend_;
     QAction* showTraffic_;
     QAction* showTrend_;
     QAction* logAction_;
-    pages::DevicePage* page_ = nullptr;  // the page the sampler and trend follow
-    std::unique_ptr<app::TickSampler> sampler_;
-    bool collecting_ = false;
+    QAction* inquireAll_;
+    app::PageFacts page_;  // the page on show, which the trend follows
     std::unique_ptr<app::CsvLog> log_;
-    pages::DevicePage* logPage_ = nullptr;
+    const ui::Dialog* logPage_ = nullptr;
     QString logPath_;
     qint64 rows_ = 0;
 };

@@ -1,50 +1,47 @@
 #pragma once
-// The dialog layer's host on Qt: message boxes, window timers, modal runs.
+// The model's way to the window: jobs posted to the window's thread, and
+// the message boxes and modal dialogs the model asks for, shown modal to
+// the window while the model waits for the answer.
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <map>
-#include <utility>
+#include <memory>
 
-#include "ui/dialog.h"
+#include "ui/threaded_host.h"
 
 class QDialog;
-class QTimer;
 class QWidget;
 
 namespace veltrano::qt {
 
-class QtHost : public QObject, public ui::Host {
+class QtHost : public QObject, public ui::ViewPort, public ui::Presenter {
 public:
     QtHost() = default;
-    // Which window owns message boxes of the dialog tree, and which QDialog
-    // runs a model dialog modally.
-    void SetWindow(ui::Dialog& dialog, QDialog* window) { windows_[&dialog] = window; }
-    // Stops the dialog's timers and forgets its window (before it goes away).
-    void Forget(ui::Dialog& dialog);
 
-    int ShowMessage(ui::Dialog& owner, const ui::MessageBoxRequest& request) override;
-    void StartTimer(ui::Dialog& dialog, int timerId, int periodMs) override;
-    // What a started timer does each period: the dialog's handler, inside
-    // aroundTimer. Tests fire ticks with it.
-    void FireTimer(ui::Dialog& dialog, int timerId);
-    void EndModal(ui::Dialog& dialog, int result) override;
-    int RunModal(ui::Dialog& owner, ui::Dialog& dialog) override;
+    // Any thread: `fn` runs on this object's thread, in order.
+    void Post(std::function<void()> fn) override;
+    // Posted and not yet run.
+    int pending() const { return pending_.load(); }
 
-    // Every message box shown, for tests of the window.
+    void ShowMessage(const ui::Dialog* owner, const ui::MessageBoxRequest& request,
+                     std::function<void(int)> answer) override;
+    void RunModal(const ui::Dialog* owner, std::shared_ptr<ui::Mirror> dialog,
+                  std::function<void(int)> answer) override;
+    void EndModal(const ui::Dialog* dialog, int result) override;
+
+    // The window that shows a model dialog (the main window): the one its
+    // message boxes are modal to, and the one EndModal ends.
+    void SetWindow(const ui::Dialog* model, QDialog* window) { windows_[model] = window; }
+    void Forget(const ui::Dialog* model) { windows_.erase(model); }
+    // Message boxes shown on screen so far.
     int messagesShown() const { return shown_; }
-    // When set, message boxes are answered at once instead of shown (tests).
-    bool autoAnswer = false;
-
-    // Told before every message box (answered at once or not), and around
-    // every window timer's handler (done false, then true).
-    std::function<void()> beforeMessage;
-    std::function<void(ui::Dialog& dialog, int timerId, bool done)> aroundTimer;
 
 private:
-    QWidget* WindowOf(ui::Dialog& dialog) const;
+    QWidget* WindowOf(const ui::Dialog* owner) const;
 
-    std::map<ui::Dialog*, QDialog*> windows_;
-    std::map<std::pair<ui::Dialog*, int>, QTimer*> timers_;
+    std::map<const ui::Dialog*, QDialog*> windows_;
+    std::atomic<int> pending_{0};
     int shown_ = 0;
 };
 

@@ -17,7 +17,7 @@
 
 namespace veltrano::qt {
 
-TrafficView::TrafficView(Link& link, QWidget* parent, app::TrafficTap::OutcomeObserver onOutcome)
+TrafficView::TrafficView(QWidget* parent)
     : QWidget(parent),
       text_(new QPlainTextEdit(this)),
       pause_(new QToolButton(this)),
@@ -64,7 +64,6 @@ TrafficView::TrafficView(Link& link, QWidget* parent, app::TrafficTap::OutcomeOb
     log_.onLine = [this](const app::TrafficLine& line) {
         if (!paused_ && isVisible()) waiting_.push_back(QString::fromStdString(app::FormatTrafficLine(line)));
     };
-    tap_ = std::make_unique<app::TrafficTap>(link, log_, std::move(onOutcome));
     connect(timer_, &QTimer::timeout, this, [this] { Flush(); });
     timer_->start(100);
     UpdateCount();
@@ -72,10 +71,19 @@ TrafficView::TrafficView(Link& link, QWidget* parent, app::TrafficTap::OutcomeOb
 
 TrafficView::~TrafficView() = default;
 
+void TrafficView::Activity(const std::string&) { log_.Activity(); }
+
+void TrafficView::Frame(const std::string& direction, const std::vector<uint8_t>& bytes,
+                        std::chrono::system_clock::time_point when) {
+    log_.Frame(direction.c_str(), bytes.data(), static_cast<uint16_t>(bytes.size()), when);
+}
+
+void TrafficView::TransactionEnded(const Outcome& outcome) { log_.Outcome(outcome.verdict); }
+
+// The model finished its work: a transaction still open has ended.
+void TrafficView::Idle() { log_.Settle(); }
+
 void TrafficView::Flush() {
-    // The timer runs on the window thread, between handlers: no exchange is
-    // under way, so a transaction still open has ended.
-    log_.Settle();
     if (waiting_.isEmpty()) return;
     // Follow the newest line only when the operator is already at the end.
     QScrollBar* bar = text_->verticalScrollBar();
@@ -144,7 +152,6 @@ void TrafficView::showEvent(QShowEvent* event) {
 }
 
 void TrafficView::Rebuild() {
-    log_.Settle();
     waiting_.clear();
     if (shownUpTo_ == log_.total()) return;
     // Only the lines not yet in the text; a long absence redraws it whole.

@@ -1,11 +1,13 @@
 #pragma once
 // The traffic panel: every frame the console sends and receives, one line
 // each (time, gap, result, frame), the last several thousand kept. It only
-// observes the link: lines are gathered as the exchanges run and shown in
-// batches by a timer, so a busy link never holds up the window.
+// hears what the model tells of the link: lines are gathered as the
+// exchanges run and shown in batches by a timer, so a busy link never holds
+// up the window.
 #include <QWidget>
 #include <memory>
 
+#include "app/model_thread.h"
 #include "app/traffic_log.h"
 
 class QPlainTextEdit;
@@ -15,14 +17,20 @@ class QLabel;
 
 namespace veltrano::qt {
 
-class TrafficView : public QWidget {
+class TrafficView : public QWidget, public app::FeedSink {
 public:
-    TrafficView(Link& link, QWidget* parent, app::TrafficTap::OutcomeObserver onOutcome = {});
+    explicit TrafficView(QWidget* parent);
     ~TrafficView() override;
 
+    // What the model tells of the link.
+    void Activity(const std::string& what) override;
+    void Frame(const std::string& direction, const std::vector<uint8_t>& bytes,
+               std::chrono::system_clock::time_point when) override;
+    void TransactionEnded(const Outcome& outcome) override;
+    void Idle() override;
+
     app::TrafficLog& log() { return log_; }
-    // Lines waiting and a link gone idle are shown now (the timer does it
-    // every 100 ms).
+    // Lines waiting are shown now (the timer does it every 100 ms).
     void Flush();
     void SetPaused(bool paused);
     bool paused() const { return paused_; }
@@ -42,7 +50,6 @@ private:
     void UpdateCount();
 
     app::TrafficLog log_;
-    std::unique_ptr<app::TrafficTap> tap_;
     QPlainTextEdit* text_;
     QToolButton* pause_;
     QLabel* count_;

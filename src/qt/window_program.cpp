@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/config_app.h"
 #include "app/main_ids.h"
-#include "qt/main_window.h"
-#include "qt/qt_host.h"
+#include "pages/device_page.h"
+#include "qt/live_window.h"
 #include "sim/simulator.h"
 
 // The icons are compiled into this static library; make sure they are linked.
@@ -110,48 +109,50 @@ int RunWindowProgram(int argc, char** argv, const WindowOptions& options) {
     }
     for (const std::string& p : options.ports) mo.extraPorts.push_back(PortEntry{p, ""});
 
-    app::ConfigApp application(std::move(mo));
-    QtHost host;
-    if (!options.screenshot.empty() || options.exitWhenShown) host.autoAnswer = true;
-    int result = 0;
-    const bool ok = application.Run(host, [&](app::MainDialog& main) {
-        MainWindow::Options wo;
-        // Pictures come out the same on every machine and leave its settings alone.
-        wo.remember = options.screenshot.empty();
-        // The demo's pseudo-terminal is made afresh each run.
-        wo.rememberPort = !options.demo;
-        MainWindow window(main, wo);
-        host.SetWindow(main, &window);
-        window.show();
-        if (options.width > 0) window.resize(options.width, options.height);
-        if (options.exitWhenShown) {
-            QTimer::singleShot(0, &window, [&] {
-                const double ms =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-                std::printf("window shown after %.1f ms\n", ms);
-                window.done(0);
-            });
-        }
-        if (!options.screenshot.empty()) {
-            QTimer::singleShot(50, &window, [&] {
-                if (options.scan) window.Press(main, app::kTestBaudRate);
-                if (!options.page.empty()) {
-                    if (auto* page = main.ShowPage(options.page)) {
-                        for (const auto& row : page->Rows())
-                            if (row.inquire) window.Press(*page, row.inquire);
-                        if (options.realTime && !page->RealTimeChecked()) window.Press(*page, page->realTimeBox());
-                    }
-                }
-                QTimer::singleShot(options.waitMs, &window, [&] {
-                    window.grab().save(QString::fromStdString(options.screenshot));
+    LiveWindow::Options lo;
+    lo.main = std::move(mo);
+    // Pictures come out the same on every machine and leave its settings alone.
+    lo.window.remember = options.screenshot.empty();
+    // The demo's pseudo-terminal is made afresh each run.
+    lo.window.rememberPort = !options.demo;
+    lo.model.autoAnswer = !options.screenshot.empty() || options.exitWhenShown;
+    bool ok = false;
+    {
+        LiveWindow live(std::move(lo));
+        ok = live.Start();
+        if (ok) {
+            MainWindow& window = live.window();
+            window.show();
+            if (options.width > 0) window.resize(options.width, options.height);
+            if (options.exitWhenShown) {
+                QTimer::singleShot(0, &window, [&] {
+                    const double ms =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+                    std::printf("window shown after %.1f ms\n", ms);
                     window.done(0);
                 });
-            });
+            }
+            if (!options.screenshot.empty()) {
+                QTimer::singleShot(50, &window, [&] {
+                    if (options.scan) window.Press(window.main(), app::kTestBaudRate);
+                    if (!options.page.empty())
+                        live.model().Act([&options](app::MainDialog& main) {
+                            pages::DevicePage* page = main.ShowPage(options.page);
+                            if (!page) return;
+                            for (const auto& row : page->Rows())
+                                if (row.inquire) page->Click(row.inquire);
+                            if (options.realTime && !page->RealTimeChecked()) page->Click(page->realTimeBox());
+                        });
+                    live.Settle();
+                    QTimer::singleShot(options.waitMs, &window, [&] {
+                        window.grab().save(QString::fromStdString(options.screenshot));
+                        window.done(0);
+                    });
+                });
+            }
+            window.exec();
         }
-        result = window.exec();
-        host.Forget(main);
-        return result;
-    });
+    }
     if (demo) demo->Stop();
     return ok ? 0 : 1;
 }

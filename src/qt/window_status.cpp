@@ -3,10 +3,12 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPushButton>
 #include <QTime>
+#include <QTimer>
 
-#include "app/main_dialog.h"
 #include "app/main_ids.h"
+#include "ui/mirror.h"
 
 namespace veltrano::qt {
 
@@ -54,19 +56,31 @@ void StatusField::paintEvent(QPaintEvent* event) {
     p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text_, Qt::ElideRight, r.width()));
 }
 
-WindowStatus::WindowStatus(app::MainDialog& main, QWidget* parent)
+WindowStatus::WindowStatus(const ui::Replica& main, std::function<void()> cancel, QWidget* parent)
     : QStatusBar(parent),
       main_(main),
-      link_(main.link()),
+      cancelWork_(std::move(cancel)),
       connection_(new StatusField(this)),
       selection_(new StatusField(this)),
       outcome_(new StatusField(this)),
-      realTime_(new StatusField(this)) {
+      realTime_(new StatusField(this)),
+      cancel_(new QPushButton("Cancel", this)),
+      busyTimer_(new QTimer(this)) {
     setObjectName("StatusBar");
     connection_->setObjectName("StatusConnection");
     selection_->setObjectName("StatusSelection");
     outcome_->setObjectName("StatusOutcome");
     realTime_->setObjectName("StatusRealTime");
+    cancel_->setObjectName("StatusCancel");
+    cancel_->setToolTip("Stop the work under way before its next exchange");
+    cancel_->hide();
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (cancelWork_) cancelWork_();
+    });
+    busyTimer_->setSingleShot(true);
+    connect(busyTimer_, &QTimer::timeout, this, [this] {
+        if (actions_ > 0) ShowBusy();
+    });
     selection_->setNotice(true);
     selection_->hide();
     // The port, the selection note and Real Time take the room their words
@@ -81,69 +95,20 @@ WindowStatus::WindowStatus(app::MainDialog& main, QWidget* parent)
     grid_->setVerticalSpacing(0);
     for (StatusField* f : {connection_, selection_, outcome_, realTime_}) f->setParent(row_);
     addWidget(row_, 1);
+    addPermanentWidget(cancel_);
     Arrange(false);
     setStyleSheet("QStatusBar { border-top: 1px solid palette(mid); }");
-    previousActivity_ = link_.activity;
-    previousWaiting_ = link_.waiting;
-    previousOutcome_ = link_.outcome;
-    link_.activity = [this](const std::string& what) {
-        if (previousActivity_) previousActivity_(what);
-        OnActivity(what);
-    };
-    link_.waiting = [this](int ms) {
-        if (previousWaiting_) previousWaiting_(ms);
-        OnWaiting(ms);
-    };
-    link_.outcome = [this](const Outcome& outcome) {
-        if (previousOutcome_) previousOutcome_(outcome);
-        OnOutcome(outcome);
-    };
-    main_.watch().news = [this](app::LinkWatch::Event, const std::string& text) {
-        SetOutcome(text);
-        Refresh();
-    };
     outcome_->setText("No transaction yet");
     Refresh();
 }
 
-WindowStatus::~WindowStatus() {
-    EndBusy();
-    link_.activity = previousActivity_;
-    link_.waiting = previousWaiting_;
-    link_.outcome = previousOutcome_;
-    main_.watch().news = nullptr;
-}
+WindowStatus::~WindowStatus() { EndBusy(); }
 
-LinkView WindowStatus::View() const {
-    LinkView v;
-    v.open = link_.portOpen.load();
-    v.hungUp = v.open && link_.wire().HungUp();
-    v.gone = main_.watch().gone();
+app::LinkView WindowStatus::View() const {
+    app::LinkView v = state_.link;
     v.testing = testing_;
-    v.path = link_.wire().devicePath();
-    v.baud = link_.wire().baudRate();
-    v.address = link_.deviceAddress;
-    v.broadcast = main_.connection().broadcastRoute;
-    v.zeroAddress = main_.connection().zeroAddressRoute;
     v.scan = scan_;
-    v.selected = main_.SelectedPortPath();
     return v;
-}
-
-std::string WindowStatus::PolledPageLabel(pages::DevicePage** polled) const {
-    *polled = nullptr;
-    pages::DevicePage* page = main_.VisiblePage();
-    if (!page || !page->RealTimeChecked()) return "";
-    *polled = page;
-    const int category = main_.GetTabSel(app::kCategoryTabs);
-    const auto infos = app::AllCategories();
-    if (category < 0 || category >= static_cast<int>(infos.size())) return page->className();
-    if (app::CategoryContainer* c = main_.container(static_cast<size_t>(category))) {
-        const int sub = c->GetTabSel(c->subTabControl());
-        if (sub >= 0 && sub < static_cast<int>(c->info().subTabs.size()))
-            return c->info().subTabs[static_cast<size_t>(sub)].label;
-    }
-    return infos[static_cast<size_t>(category)].label;
 }
 
 void WindowStatus::Arrange(bool twoRows) {
@@ -176,70 +141,72 @@ void WindowStatus::resizeEvent(QResizeEvent* event) {
 }
 
 void WindowStatus::Refresh() {
-    const LinkView v = View();
-    connection_->setText(QString::fromStdString(ConnectionWords(v)));
-    const QString mismatch = QString::fromStdString(SelectionWords(v));
+    const app::LinkView v = View();
+    connection_->setText(QString::fromStdString(app::ConnectionWords(v)));
+    const QString mismatch = QString::fromStdString(app::SelectionWords(v));
     selection_->setText(mismatch);
     selection_->setVisible(!mismatch.isEmpty());
-    pages::DevicePage* page = nullptr;
-    const std::string label = PolledPageLabel(&page);
+    const ui::Dialog* page = state_.realTime ? state_.page : nullptr;
     if (page != polled_) {
         polled_ = page;
         reads_ = failures_ = 0;
     }
-    realTime_->setText(QString::fromStdString(RealTimeWords(label, reads_, failures_)));
+    realTime_->setText(QString::fromStdString(app::RealTimeWords(page ? state_.pageLabel : "", reads_, failures_)));
 }
 
 void WindowStatus::SetOutcome(const std::string& what) {
     outcome_->setText(QTime::currentTime().toString("HH:mm:ss") + " " + QString::fromStdString(what));
 }
 
-void WindowStatus::PaintNow() {
-    // Synchronous: the event loop is not running while the exchange waits,
-    // and running it here would let a timer or a click start another
-    // transaction. The whole window, so that it does not look frozen; the
-    // bar again at once when its words change within the same wait.
-    QWidget* top = window();
-    const auto now = std::chrono::steady_clock::now();
-    if (top && top != this && now - windowPainted_ >= std::chrono::milliseconds(kBusyAfterMs)) {
-        windowPainted_ = now;
-        top->repaint();
-    } else {
-        repaint();
-    }
+QString WindowStatus::BusyText() const {
+    std::string s = work_.empty() ? "" : work_ + ": ";
+    if (!progress_.empty()) s += progress_ + (activity_.empty() ? "" : " · ");
+    return QString::fromStdString(s + activity_) + "…";
 }
 
 void WindowStatus::ShowBusy() {
+    // Only the operator's own work is theirs to wait for, and to cancel; a
+    // real-time tick shows what it tries and nothing more.
+    if (actions_ > 0) {
+        if (!QGuiApplication::overrideCursor()) QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        cancel_->show();
+    }
     if (busy_) return;
     busy_ = true;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    outcome_->setText(QString::fromStdString(activity_) + "…");
+    outcome_->setText(BusyText());
     Refresh();
-    PaintNow();
 }
 
 void WindowStatus::EndBusy() {
-    if (!busy_) return;
+    if (busyTimer_) busyTimer_->stop();
+    if (cancel_) cancel_->hide();
+    if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     busy_ = false;
-    QGuiApplication::restoreOverrideCursor();
 }
 
-void WindowStatus::OnActivity(const std::string& what) {
+void WindowStatus::Activity(const std::string& what) {
     activity_ = what;
     pending_ = true;
     if (!busy_) return;
     // Between the passes of a scan, or the reads of a page: say what is next.
-    outcome_->setText(QString::fromStdString(what) + "…");
+    outcome_->setText(BusyText());
     Refresh();
-    PaintNow();
 }
 
-void WindowStatus::OnWaiting(int waitedMs) {
+void WindowStatus::Waiting(int waitedMs) {
     if (waitedMs >= kBusyAfterMs) ShowBusy();
 }
 
-void WindowStatus::OnOutcome(const Outcome& outcome) {
-    SetOutcome(TransactionWords(pending_ ? activity_ : "", outcome.function, outcome.reg) + ": " +
+void WindowStatus::Progress(const std::string& step) {
+    // A new step: the exchange before it is done with.
+    progress_ = step;
+    activity_.clear();
+    pending_ = false;
+    if (busy_) outcome_->setText(BusyText());
+}
+
+void WindowStatus::TransactionEnded(const Outcome& outcome) {
+    SetOutcome(app::TransactionWords(pending_ ? activity_ : "", outcome.function, outcome.reg) + ": " +
                DescribeVerdict(outcome.verdict));
     pending_ = false;
     if (pollDepth_ > 0 && polled_) {
@@ -247,34 +214,44 @@ void WindowStatus::OnOutcome(const Outcome& outcome) {
         if (!outcome.verdict.ok()) ++failures_;
     }
     Refresh();
-    if (busy_) PaintNow();
+}
+
+void WindowStatus::News(app::LinkWatch::Event, const std::string& text) {
+    SetOutcome(text);
+    Refresh();
+}
+
+void WindowStatus::StateChanged(const app::ModelState& state) {
+    state_ = state;
+    Refresh();
 }
 
 namespace {
-LinkView::Scan ScanOf(const std::string& resultText) {
-    if (resultText.empty()) return LinkView::Scan::None;
-    if (resultText.rfind("Serial port open failed!", 0) == 0) return LinkView::Scan::OpenFailed;
-    if (resultText == "End of Test UnKnow BaudRate") return LinkView::Scan::NothingFound;
-    return LinkView::Scan::Found;
+app::LinkView::Scan ScanOf(const std::string& resultText) {
+    if (resultText.empty()) return app::LinkView::Scan::None;
+    if (resultText.rfind("Serial port open failed!", 0) == 0) return app::LinkView::Scan::OpenFailed;
+    if (resultText == "End of Test UnKnow BaudRate") return app::LinkView::Scan::NothingFound;
+    return app::LinkView::Scan::Found;
 }
 }  // namespace
 
 void WindowStatus::FinishPending() {
+    if (cancelled_) return;
     if (testing_) {
-        scan_ = ScanOf(main_.scan().resultText());
+        scan_ = ScanOf(state_.scanResult);
         pending_ = false;
         switch (scan_) {
-            case LinkView::Scan::Found: SetOutcome("Test Baud Rate: device found"); break;
-            case LinkView::Scan::NothingFound: SetOutcome("Test Baud Rate: no device answered"); break;
-            case LinkView::Scan::OpenFailed: SetOutcome("Test Baud Rate: the port could not be opened"); break;
-            case LinkView::Scan::None: break;
+            case app::LinkView::Scan::Found: SetOutcome("Test Baud Rate: device found"); break;
+            case app::LinkView::Scan::NothingFound: SetOutcome("Test Baud Rate: no device answered"); break;
+            case app::LinkView::Scan::OpenFailed: SetOutcome("Test Baud Rate: the port could not be opened"); break;
+            case app::LinkView::Scan::None: break;
         }
         return;
     }
     if (!pending_) return;
     pending_ = false;
     // An exchange that told no verdict: only whether something came.
-    SetOutcome(TransactionWords(activity_, 0, 0) + ": " + UnjudgedWords(link_.replyLength));
+    SetOutcome(app::TransactionWords(activity_, 0, 0) + ": " + app::UnjudgedWords(state_.replyLength));
 }
 
 void WindowStatus::MessageComing() {
@@ -283,7 +260,25 @@ void WindowStatus::MessageComing() {
     Refresh();
 }
 
+void WindowStatus::Cancelled() {
+    cancelled_ = true;
+    // The exchange it was about to start never left.
+    const std::string next = pending_ && !activity_.empty() ? " before " + activity_ : "";
+    pending_ = false;
+    if (testing_)
+        SetOutcome("Test Baud Rate: cancelled" + next + "; the port is as it was before");
+    else
+        SetOutcome((work_.empty() ? std::string() : work_ + ": ") + "cancelled" + next);
+    EndBusy();
+    Refresh();
+}
+
 void WindowStatus::ActionBegins(const ui::Dialog* dialog, int controlId) {
+    if (actions_++ == 0) {
+        cancelled_ = false;
+        progress_.clear();
+        busyTimer_->start(kBusyAfterMs);
+    }
     if (dialog == &main_ && controlId == app::kTestBaudRate && main_.IsEnabled(app::kTestBaudRate)) {
         testing_ = true;
         pending_ = false;
@@ -291,22 +286,38 @@ void WindowStatus::ActionBegins(const ui::Dialog* dialog, int controlId) {
 }
 
 void WindowStatus::ActionDone(const ui::Dialog* dialog, int controlId) {
+    if (actions_ > 0) --actions_;
+    if (actions_ > 0) return;
     EndBusy();
     FinishPending();
+    progress_.clear();
     if (testing_ && dialog == &main_ && controlId == app::kTestBaudRate) testing_ = false;
     Refresh();
 }
 
+void WindowStatus::WorkBegins(const std::string& title) {
+    work_ = title;
+    ActionBegins(nullptr, 0);
+}
+
+void WindowStatus::WorkDone() {
+    ActionDone(nullptr, 0);
+    if (actions_ == 0) work_.clear();
+}
+
 void WindowStatus::TimerBegins(const ui::Dialog* dialog, int timerId) {
-    if (dialog != &main_ || timerId != app::kPollTimer) return;
+    if (dialog != &main_.model() || timerId != app::kPollTimer) return;
     ++pollDepth_;
     Refresh();  // counts start afresh when another page is polled
 }
 
 void WindowStatus::TimerDone(const ui::Dialog* dialog, int timerId) {
-    if (dialog == &main_ && timerId == app::kPollTimer && pollDepth_ > 0) --pollDepth_;
-    EndBusy();
-    FinishPending();
+    if (dialog == &main_.model() && timerId == app::kPollTimer && pollDepth_ > 0) --pollDepth_;
+    // A tick inside the operator's work leaves the work's busy state alone.
+    if (actions_ == 0) {
+        EndBusy();
+        FinishPending();
+    }
     Refresh();
 }
 

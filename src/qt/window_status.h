@@ -1,10 +1,10 @@
 #pragma once
 // The main window's status bar: the port in use with its rate, address and
 // route; how the last transaction ended and when; what Real Time polls and
-// how often it failed. While a blocking exchange waits longer than about
-// 200 ms it shows what is being tried, with a busy cursor, repainting itself
-// at once: the window thread is inside the exchange, and running the event
-// loop there would let a timer or a click start another transaction.
+// how often it failed. While the operator's work waits longer than about
+// 200 ms it shows what is being tried, with a busy cursor and a Cancel
+// button; the window goes on answering meanwhile (the model has a thread
+// of its own).
 #include <QFrame>
 #include <QGridLayout>
 #include <QStatusBar>
@@ -12,21 +12,16 @@
 #include <functional>
 #include <string>
 
-#include "qt/status_words.h"
+#include "app/model_thread.h"
+#include "app/status_words.h"
 
-namespace veltrano {
-struct Link;
-struct Outcome;
-namespace ui {
+class QPushButton;
+class QTimer;
+
+namespace veltrano::ui {
 class Dialog;
-}
-namespace app {
-class MainDialog;
-}
-namespace pages {
-class DevicePage;
-}
-}  // namespace veltrano
+class Replica;
+}  // namespace veltrano::ui
 
 namespace veltrano::qt {
 
@@ -50,33 +45,45 @@ private:
     bool notice_ = false;
 };
 
-class WindowStatus : public QStatusBar {
+class WindowStatus : public QStatusBar, public app::FeedSink {
 public:
     static constexpr int kBusyAfterMs = 200;
     // Narrower than this many average characters, the bar takes two lines.
     static constexpr int kOneRowChars = 170;
 
-    WindowStatus(app::MainDialog& main, QWidget* parent);
+    // `main` is the main window's replica; `cancel` stops the work under way.
+    WindowStatus(const ui::Replica& main, std::function<void()> cancel, QWidget* parent);
     ~WindowStatus() override;
 
     // A user action (a click, a key, a selection) on `dialog`'s control
-    // starts or has returned.
+    // starts, or the model has taken it.
     void ActionBegins(const ui::Dialog* dialog, int controlId);
     void ActionDone(const ui::Dialog* dialog, int controlId);
-    // A window timer of `dialog` fires, and its handler has returned.
-    void TimerBegins(const ui::Dialog* dialog, int timerId);
-    void TimerDone(const ui::Dialog* dialog, int timerId);
-    // A message box is about to be shown: the bar says the truth behind it,
-    // and the busy cursor does not stay over it.
-    void MessageComing();
+    // Longer work of the operator's (the File menu's) starts and ends: it
+    // can be cancelled; `title` names it beside its progress.
+    void WorkBegins(const std::string& title);
+    void WorkDone();
     // Fields again from the model's state.
     void Refresh();
+
+    // What the model tells (app::FeedSink).
+    void Activity(const std::string& what) override;
+    void Waiting(int waitedMs) override;
+    void Progress(const std::string& step) override;
+    void TransactionEnded(const Outcome& outcome) override;
+    void News(app::LinkWatch::Event event, const std::string& text) override;
+    void TimerBegins(const ui::Dialog* dialog, int timerId) override;
+    void TimerDone(const ui::Dialog* dialog, int timerId) override;
+    void MessageComing() override;
+    void Cancelled() override;
+    void StateChanged(const app::ModelState& state) override;
 
     QString connectionText() const { return connection_->text(); }
     QString selectionText() const { return selection_->text(); }
     QString outcomeText() const { return outcome_->text(); }
     QString realTimeText() const { return realTime_->text(); }
     StatusField* outcomeField() const { return outcome_; }
+    QPushButton* cancelButton() const { return cancel_; }
     bool busy() const { return busy_; }
     bool twoRows() const { return twoRows_; }
 
@@ -85,42 +92,41 @@ protected:
 
 private:
     void Arrange(bool twoRows);
-    void OnActivity(const std::string& what);
-    void OnWaiting(int waitedMs);
-    void OnOutcome(const Outcome& outcome);
     void ShowBusy();
     void EndBusy();
-    void PaintNow();
+    // The text of the work under way: its progress, then the exchange.
+    QString BusyText() const;
     // The activity that ended with no transaction outcome (the panel, the scan).
     void FinishPending();
     void SetOutcome(const std::string& what);
-    LinkView View() const;
-    std::string PolledPageLabel(pages::DevicePage** page) const;
+    app::LinkView View() const;
 
-    app::MainDialog& main_;
-    Link& link_;
+    const ui::Replica& main_;
+    std::function<void()> cancelWork_;
+    app::ModelState state_;
     StatusField* connection_;
     StatusField* selection_;
     StatusField* outcome_;
     StatusField* realTime_;
+    QPushButton* cancel_;
+    QTimer* busyTimer_;
     QWidget* row_ = nullptr;
     QGridLayout* grid_ = nullptr;
     bool twoRows_ = false;
-    // The observers that were there before, kept and called.
-    std::function<void(const std::string&)> previousActivity_;
-    std::function<void(int)> previousWaiting_;
-    std::function<void(const Outcome&)> previousOutcome_;
 
     std::string activity_;  // the exchange under way, or the last one
+    std::string progress_;  // the step of the work under way
+    std::string work_;      // the File menu's work under way
     bool pending_ = false;  // activity_ has had no outcome yet
     bool busy_ = false;
     bool testing_ = false;
-    LinkView::Scan scan_ = LinkView::Scan::None;
-    int pollDepth_ = 0;                    // inside the real-time timer
-    pages::DevicePage* polled_ = nullptr;  // whose reads are counted
+    bool cancelled_ = false;  // the work under way was cancelled
+    int actions_ = 0;         // the operator's actions and work not yet taken
+    app::LinkView::Scan scan_ = app::LinkView::Scan::None;
+    int pollDepth_ = 0;                   // inside the real-time timer
+    const ui::Dialog* polled_ = nullptr;  // whose reads are counted
     int reads_ = 0;
     int failures_ = 0;
-    std::chrono::steady_clock::time_point windowPainted_{};  // the whole window, last painted while busy
 };
 
 }  // namespace veltrano::qt

@@ -15,6 +15,12 @@
 
 namespace veltrano {
 
+// The window's thread never waits on the line: it marks itself, and in
+// debug builds an exchange or an opening of the port there ends the
+// program at once rather than freezing the window now and then.
+void ForbidLinkWorkOnThisThread();
+void CheckLinkWorkAllowed();
+
 // How one register transaction ended: its function, first register and verdict.
 struct Outcome {
     uint8_t function = 0;
@@ -61,6 +67,11 @@ struct Link {
     std::function<void(const std::string& what)> activity;
     std::function<void(int waitedMs)> waiting;
     std::function<void(const Outcome& outcome)> outcome;
+    // Which step of a longer piece of work is under way ("row 3 of 8").
+    std::function<void(const std::string& step)> progress;
+    // When set and raised (from any thread), the operator's work under way
+    // ends before its next exchange starts (Exchange throws Cancelled).
+    const std::atomic<bool>* cancel = nullptr;
 
     // The receive side starts on a cleared state; it stops (the flag down
     // first) before the wire may be closed or go away.
@@ -73,6 +84,7 @@ struct Link {
     // Close, configure 8N1 at the rate, open; portOpen follows the result.
     // Returns the result of Open.
     int Reopen(const std::string& devicePath, uint32_t baudRate) {
+        CheckLinkWorkAllowed();
         portOpen = false;
         const int ok = wire_->Reopen(devicePath, baudRate);
         portOpen = ok != 0;

@@ -52,6 +52,8 @@ struct Control {
     // The text or selection is the operator's (typed or chosen), not the
     // program's; the program setting it makes it the program's again.
     bool byOperator = false;
+
+    bool operator==(const Control&) const = default;
 };
 
 struct MessageBoxRequest {
@@ -196,6 +198,11 @@ public:
         auto it = enterButtons_.find(edit);
         return it == enterButtons_.end() ? 0 : it->second;
     }
+    const std::map<int, int>& enterButtons() const { return enterButtons_; }
+
+    // What a control does, for a tooltip ("register 48, signed, x0.1"); ""
+    // for controls with nothing to say.
+    virtual std::string Describe(int /*controlId*/) const { return ""; }
 
     int MessageBox(const std::string& text, const std::string& caption, Icon icon = Icon::None,
                    Buttons buttons = Buttons::Ok);

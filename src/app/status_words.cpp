@@ -1,8 +1,8 @@
-#include "qt/status_words.h"
+#include "app/status_words.h"
 
 #include "modbus/frames.h"
 
-namespace veltrano::qt {
+namespace veltrano::app {
 
 std::string UnjudgedWords(uint16_t length) {
     return length == 0 ? "no reply" : "reply of " + std::to_string(length) + " bytes";
@@ -65,4 +65,4 @@ std::string PlainLabel(const std::string& label) {
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-}  // namespace veltrano::qt
+}  // namespace veltrano::app

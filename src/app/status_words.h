@@ -7,7 +7,7 @@
 
 #include "modbus/verdict.h"
 
-namespace veltrano::qt {
+namespace veltrano::app {
 
 // How a transaction ended is its verdict's own words (DescribeVerdict); an
 // exchange that told none is said only by whether something came: "reply of
@@ -31,6 +31,7 @@ struct LinkView {
     bool zeroAddress = false;
     enum class Scan { None, Found, NothingFound, OpenFailed } scan = Scan::None;  // the last test
     std::string selected;                                                         // the port list's selection
+    bool operator==(const LinkView&) const = default;
 };
 
 // "/dev/ttyUSB0 · 9600 baud · address 1 · short frame", or "Port not open".
@@ -46,4 +47,4 @@ std::string RealTimeWords(const std::string& pageLabel, int reads, int failures)
 // A tab label as the operator reads it: "&&" as "&", no padding blanks.
 std::string PlainLabel(const std::string& label);
 
-}  // namespace veltrano::qt
+}  // namespace veltrano::app
