@@ -2,6 +2,8 @@
 // against simulated devices, through the command line and the core.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -202,52 +204,75 @@ TEST(WireSettingsCli, SaveDiffLoadAndCloneToAnotherDevice) {
 }
 
 // A device that stops answering part way: every row after is still tried,
-// and each says it was not written, in the page's own words.
-TEST(SettingsCore, ADeviceFailingMidLoadReportsTheRowsNotWritten) {
-    sim::Device::Config c;
-    c.address = 1;
-    c.baud = 9600;
-    c.profile = sim::FindProfile("kanban");
-    auto sim = std::make_unique<sim::MemoryLine>(c);
-    Link link(sim->MakeWire());
-    app::MainOptions mo;
-    mo.listPorts = [] { return std::vector<PortEntry>{}; };
-    app::MainDialog main(link, mo);
-    ui::RecordingHost host;
-    main.SetHost(&host);
-    main.Initialize();
-    ASSERT_TRUE(link.Reopen(sim->path(), 9600));
-    link.deviceAddress = 1;
-    pages::DevicePage& page = *main.ShowPage(kKanban);
-
-    app::Settings file = app::ReadSettings(page);
-    ASSERT_EQ(file.rows.size(), 8u);
-    for (auto& r : file.rows) r.text = "1.5";  // every row differs
-    int writes = 0;
-    link.outcome = [&](const Outcome& o) {
-        if (o.function != 0x03 && ++writes == 2) {
-            sim::Fault silent;
-            silent.kind = sim::Fault::Kind::Silent;
-            sim->device().SetFault(silent);
-        }
+// and each says it was not written, in the page's own words. The operator
+// cancelling part way: the rows after are not tried, and each says so.
+TEST(SettingsCore, ALoadStoppedMidwayReportsTheRowsNotWritten) {
+    struct Case {
+        const char* what;
+        bool cancel;
+        uint8_t code;
+        const char* message;
     };
-    const auto results = app::LoadSettings(page, file, false);
-    ASSERT_EQ(results.size(), 8u);
-    for (size_t i = 0; i < results.size(); ++i) {
-        SCOPED_TRACE(results[i].label);
-        if (i < 2) {
-            EXPECT_EQ(results[i].status, app::LoadResult::Status::Written);
-            EXPECT_EQ(results[i].message, "Write Successfully");
-        } else {
-            EXPECT_EQ(results[i].status, app::LoadResult::Status::Failed);
-            EXPECT_EQ(results[i].code, kResultNoReply);
-            EXPECT_EQ(results[i].message, "Return value error or device not responding!");
+    for (const Case& k : {Case{"device falls silent", false, kResultNoReply,
+                                "Return value error or device not responding!"},
+                           Case{"operator cancels", true, static_cast<uint8_t>(app::kLoadRefused),
+                                "cancelled before it was written"}}) {
+        SCOPED_TRACE(k.what);
+        sim::Device::Config c;
+        c.address = 1;
+        c.baud = 9600;
+        c.profile = sim::FindProfile("kanban");
+        auto sim = std::make_unique<sim::MemoryLine>(c);
+        Link link(sim->MakeWire());
+        app::MainOptions mo;
+        mo.listPorts = [] { return std::vector<PortEntry>{}; };
+        app::MainDialog main(link, mo);
+        ui::RecordingHost host;
+        main.SetHost(&host);
+        main.Initialize();
+        ASSERT_TRUE(link.Reopen(sim->path(), 9600));
+        link.deviceAddress = 1;
+        pages::DevicePage& page = *main.ShowPage(kKanban);
+
+        app::Settings file = app::ReadSettings(page);
+        ASSERT_EQ(file.rows.size(), 8u);
+        for (auto& r : file.rows) r.text = "1.5";  // every row differs
+        const uint16_t third = sim->device().GetRegister(50);
+        std::atomic<bool> cancel{false};
+        link.cancel = &cancel;
+        int writes = 0;
+        link.outcome = [&](const Outcome& o) {
+            if (o.function == 0x03 || ++writes != 2) return;
+            if (k.cancel) {
+                cancel = true;
+            } else {
+                sim::Fault silent;
+                silent.kind = sim::Fault::Kind::Silent;
+                sim->device().SetFault(silent);
+            }
+        };
+        const auto results = app::LoadSettings(page, file, false);
+        ASSERT_EQ(results.size(), 8u);
+        for (size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE(results[i].label);
+            if (i < 2) {
+                EXPECT_EQ(results[i].status, app::LoadResult::Status::Written);
+                EXPECT_EQ(results[i].message, "Write Successfully");
+            } else {
+                EXPECT_EQ(results[i].status, app::LoadResult::Status::Failed);
+                EXPECT_EQ(results[i].code, k.code);
+                EXPECT_EQ(results[i].message, k.message);
+            }
+        }
+        EXPECT_EQ(host.messages.size(), 0u) << "the page's messages are reported, not shown";
+        EXPECT_TRUE(link.outcome) << "the caller's observer is kept";
+        link.outcome = nullptr;
+        link.cancel = nullptr;
+        EXPECT_EQ(sim->device().GetRegister(48), 15);
+        if (k.cancel) {
+            EXPECT_EQ(sim->device().GetRegister(50), third) << "nothing after the cancel was sent";
         }
     }
-    EXPECT_EQ(host.messages.size(), 0u) << "the page's messages are reported, not shown";
-    EXPECT_TRUE(link.outcome) << "the caller's observer is kept";
-    link.outcome = nullptr;
-    EXPECT_EQ(sim->device().GetRegister(48), 15);
 }
 
 // The page's own checks apply: a value it refuses is that row's failure,
