@@ -213,10 +213,9 @@ TEST(SettingsCore, ALoadStoppedMidwayReportsTheRowsNotWritten) {
         uint8_t code;
         const char* message;
     };
-    for (const Case& k : {Case{"device falls silent", false, kResultNoReply,
-                                "Return value error or device not responding!"},
-                           Case{"operator cancels", true, static_cast<uint8_t>(app::kLoadRefused),
-                                "cancelled before it was written"}}) {
+    for (const Case& k :
+         {Case{"device falls silent", false, kResultNoReply, "Return value error or device not responding!"},
+          Case{"operator cancels", true, static_cast<uint8_t>(app::kLoadRefused), "cancelled before it was written"}}) {
         SCOPED_TRACE(k.what);
         sim::Device::Config c;
         c.address = 1;

@@ -36,7 +36,12 @@ LinkWatch::Event LinkWatch::Check(Clock::time_point now) {
 std::string LinkWatch::Describe(Event event) const {
     const std::string& path = link_.wire().devicePath();
     switch (event) {
-        case Event::Gone: return "device gone: " + path + " (trying to reopen it once a second)";
+        case Event::Gone: {
+            // A network port says why (the server closed the connection).
+            const std::string why = link_.wire().HangUpText();
+            return "device gone: " + path + " (" + (why.empty() ? "" : why + "; ") +
+                   "trying to reopen it once a second)";
+        }
         case Event::Back: return "reconnected: " + path + " at " + std::to_string(link_.wire().baudRate()) + " baud";
         case Event::None: break;
     }

@@ -21,6 +21,13 @@ struct Cancelled : std::runtime_error {
     Cancelled() : std::runtime_error("cancelled") {}
 };
 
+// What a whole reply to `request` is: a read of N registers 5 + 2N bytes, a
+// write 8, an exception 5, the FD FD FD short frame 7; each from the
+// request's address (the short frame's FD FD FD) and function, with a CRC
+// that checks. Anything else has no length known (always false).
+bool ReplyIsWhole(const uint8_t* request, uint16_t requestLength, const uint8_t* reply, uint16_t n);
+ReplyComplete CompletionFor(const uint8_t* request, uint16_t length);
+
 // Sends the `length` bytes at the start of link.txBuffer and returns the
 // reply length (0: no reply); the reply is in link.rxBuffer.
 // Pages with a block read of their own poll at another interval.

@@ -10,6 +10,11 @@
 
 namespace veltrano {
 
+// Whether the `n` bytes received so far are a whole reply to the request
+// last sent: its length and its CRC say so. Called from the receive side's
+// own thread: a pure function of the bytes.
+using ReplyComplete = std::function<bool(const uint8_t* bytes, uint16_t n)>;
+
 // How long a reply is waited for: `polls` rounds of `pollMs`, with `waiting`
 // (optional) told after each empty round how long the request has been out.
 struct ReplyWait {
@@ -50,6 +55,23 @@ public:
     virtual void StartReceiving() {}
     virtual void StopReceiving() {}
     virtual void Wake() {}
+
+    // What a reply to the next request looks like when whole (set before
+    // Send; nullptr: nothing known). A wire that completes replies by their
+    // length hands one over as soon as it is whole; otherwise, and for any
+    // reply that never is, the line's silence ends it.
+    virtual void Expect(ReplyComplete /*complete*/) {}
+    // Whether replies end when whole rather than after the line's silence:
+    // always on a network stream (a segment boundary is no silence), on a
+    // serial port only when asked for.
+    virtual bool completesByLength() const { return false; }
+    virtual void SetCompletionByLength(bool /*on*/) {}
+    // Whether Reopen sets the line's rate (a raw network port's rate is the
+    // serial server's own setting).
+    virtual bool setsLineRate() const { return true; }
+    // Why the device side went away, in words ("the server closed the
+    // connection"); "" when there is nothing more to say than that it did.
+    virtual std::string HangUpText() const { return ""; }
 
     // Drops whatever is left of earlier replies, then sends the request.
     virtual SendReport Send(const uint8_t* request, uint16_t length) = 0;
