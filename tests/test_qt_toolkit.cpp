@@ -74,7 +74,7 @@ struct Toolkit : ::testing::Test {
 TEST_F(Toolkit, FileAndViewMenusComeBeforeHelpAndThePanelsStartHidden) {
     QStringList menus;
     for (QAction* a : w->window().findChild<QMenuBar*>()->actions()) menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&View", "&Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Port", "&View", "&Help"}));
     QStringList file;
     for (QAction* a : w->window().findChild<QMenu*>("FileMenu")->actions())
         if (!a->isSeparator()) file << a->text();

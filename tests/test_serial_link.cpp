@@ -278,6 +278,29 @@ TEST_F(PumpByHand, BurstsJoinWithinThirtyPollsAndSplitAfter) {
     EXPECT_EQ(Take(), (Bytes{5, 6, 7, 8}));
 }
 
+TEST_F(PumpByHand, AWholeReplyIsHandedOverAtOnceWhenTheWireCompletesByLength) {
+    link->wire().SetCompletionByLength(true);
+    link->wire().Expect([](const uint8_t*, uint16_t n) { return n == 8; });
+    Arrive({1, 3, 2});
+    Polls(1);
+    EXPECT_EQ(link->serial()->frameQueue.Count(), 0) << "not whole yet";
+    Arrive({0, 25, 0x79, 0x8A, 0x55});
+    Polls(1);
+    EXPECT_EQ(Take(), (Bytes{1, 3, 2, 0, 25, 0x79, 0x8A, 0x55})) << "whole: no wait for silence";
+    // What follows is a burst of its own, ended by silence as ever.
+    Arrive({7, 7, 7});
+    Polls(1 + 29);
+    EXPECT_EQ(link->serial()->frameQueue.Count(), 0);
+    Polls(1);
+    EXPECT_EQ(Take(), (Bytes{7, 7, 7}));
+    // Off: the same reply waits for the silence.
+    link->wire().SetCompletionByLength(false);
+    link->wire().Expect([](const uint8_t*, uint16_t n) { return n == 8; });
+    Arrive({1, 3, 2, 0, 25, 0x79, 0x8A, 0x55});
+    Polls(1);
+    EXPECT_EQ(link->serial()->frameQueue.Count(), 0);
+}
+
 TEST_F(PumpByHand, SecondBurstIsAppendedToAnUntakenFirst) {
     Arrive({1, 2});
     Polls(31);

@@ -216,6 +216,12 @@ void RunFaultCases(Line& s) {
 // memory line stand for it.
 TEST_F(Transactions, EveryResultCodePath) { RunFaultCases(s); }
 TEST_F(WireTransactions, EveryResultCodePathAsInMemory) { RunFaultCases(s); }
+// A reply handed over the moment it is whole is judged the same: only the
+// wait for the line's silence is saved.
+TEST_F(WireTransactions, EveryResultCodePathCompletedByLength) {
+    s.link.wire().SetCompletionByLength(true);
+    RunFaultCases(s);
+}
 
 TEST_F(WireTransactions, SilentDeviceGivesTwoAfterAboutHalfASecond) {
     for (Op op : {Op::Read, Op::Write}) {

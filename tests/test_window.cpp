@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -126,6 +127,24 @@ TEST_F(Window, PagesAreLaidOutFromTheirTables) {
     EXPECT_FALSE(box->isChecked());
     EXPECT_FALSE(w->Model([&](app::MainDialog&) { return page.model().IsChecked(1398); }));
     EXPECT_EQ(w->messagesShown(), 1);
+}
+
+// A port on the network is typed: listed after the others, chosen, and
+// listed again at the next start; a name that is not one is refused.
+TEST_F(Window, ANetworkPortIsTypedListedChosenAndKept) {
+    for (const char* good : {"tcp://10.0.0.5:4001", "rfc2217://server.local:1", "tcp://[::1]:65535"})
+        EXPECT_TRUE(qt::IsNetworkPortName(good)) << good;
+    for (const char* bad : {"tcp://", "tcp://host", "tcp://:4001", "tcp://host:0", "tcp://host:65536", "udp://host:1",
+                            "tcp://host:12a", "/dev/ttyUSB0"})
+        EXPECT_FALSE(qt::IsNetworkPortName(bad)) << bad;
+    window().UseNetworkPort("tcp://127.0.0.1:4001");
+    w->Settle();
+    auto* ports = Widget<QComboBox>(app::kPortList);
+    EXPECT_EQ(ports->currentText(), "tcp://127.0.0.1:4001 (network)");
+    EXPECT_EQ(window().state().link.selected, "tcp://127.0.0.1:4001");
+    const auto kept = qt::MainWindow::NetworkPortsKept();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].path, "tcp://127.0.0.1:4001");
 }
 
 struct KanbanWindow : Window {

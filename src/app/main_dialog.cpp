@@ -137,6 +137,15 @@ void MainDialog::RefillPortList() {
     if (!ports_.empty()) SetCurSel(kPortList, keep);
 }
 
+void MainDialog::AddPort(const PortEntry& port) {
+    bool listed = false;
+    for (const PortEntry& p : options_.extraPorts) listed = listed || p.path == port.path;
+    if (!listed) options_.extraPorts.push_back(port);
+    FillPortList();
+    for (size_t i = 0; i < ports_.size(); ++i)
+        if (ports_[i].path == port.path) SetCurSel(kPortList, static_cast<int>(i));
+}
+
 std::string MainDialog::SelectedPortPath() const {
     const int sel = GetCurSel(kPortList);
     if (sel < 0 || sel >= static_cast<int>(ports_.size())) return "";

@@ -53,6 +53,9 @@ public:
     std::string SelectedPortPath() const;
     // Fills the list again, keeping the selected port when it still exists.
     void RefillPortList();
+    // A port the operator named (a network port): listed after the others
+    // from now on, and chosen.
+    void AddPort(const PortEntry& port);
 
     const std::string& aboutMenuText() const { return aboutMenuText_; }
     void SysCommand(int command);

@@ -6,15 +6,18 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/main_ids.h"
@@ -95,6 +98,15 @@ MainWindow::MainWindow(app::ModelThread& model, app::FeedFanout& feed, const Opt
         panel->addWidget(box, groupId == kSerialGroup ? 5 : 4);
     };
     group(kSerialGroup, {kPortList, kTestBaudRate});
+    // A port on the network is typed, not found: beside the list.
+    networkPort_ = new QAction("&Network port…", this);
+    networkPort_->setObjectName("NetworkPort");
+    networkPort_->setToolTip("A serial server on the network: tcp://HOST:PORT (raw frames) or rfc2217://HOST:PORT");
+    connect(networkPort_, &QAction::triggered, this, [this] { AskNetworkPort(); });
+    auto* typed = new QToolButton(w(kSerialGroup));
+    typed->setDefaultAction(networkPort_);
+    typed->setText("…");
+    static_cast<QGridLayout*>(w(kSerialGroup)->layout())->addWidget(typed, 0, 2);
     group(kDeviceGroup, {kAddressEdit, kInquireAddress, kSetAddress});
     group(kBaudGroup, {kBaudEdit, kInquireBaud, kSetBaud});
     // The list grows with the window; it asks only for room to tell the ports apart.
@@ -122,6 +134,17 @@ MainWindow::MainWindow(app::ModelThread& model, app::FeedFanout& feed, const Opt
     feed_.Add(status_);
     // The toolkit's menus come first; Help stays the last, as operators expect.
     InstallOperatorToolkit(*this, *menu, *body);
+    QMenu* port = new QMenu("&Port", menu);
+    port->setObjectName("PortMenu");
+    menu->insertMenu(menu->actions().size() > 1 ? menu->actions()[1] : nullptr, port);
+    port->addAction(networkPort_);
+    byLength_ = port->addAction("&End replies when whole");
+    byLength_->setObjectName("CompleteByLength");
+    byLength_->setCheckable(true);
+    byLength_->setToolTip(
+        "Faster: a reply ends as soon as its length is in with a valid CRC, not after 30 ms of silence "
+        "(network ports always do)");
+    connect(byLength_, &QAction::toggled, this, [this](bool on) { SetCompletionByLength(on); });
     QMenu* help = menu->addMenu("&Help");
     help->addAction(ControlBinder::Text(kAboutMenuText), this, [this] {
         model_.mirror().Do(main_, 0, [](ui::Dialog& m) { static_cast<app::MainDialog&>(m).SysCommand(kAboutCommand); });
@@ -291,6 +314,7 @@ void MainWindow::RestoreSettings() {
     }
     if (s.contains("navigation/category"))
         SelectCategory(s.value("navigation/category").toInt(), s.value("navigation/subTab", 0).toInt());
+    byLength_->setChecked(s.value("connection/completeByLength", false).toBool());
 }
 
 void MainWindow::SelectCategory(int index, int subTab) {
@@ -358,6 +382,59 @@ void MainWindow::RunWork(const std::string& title, std::function<void(app::MainD
         status_->WorkDone();
         if (done) done();
     });
+}
+
+bool IsNetworkPortName(const std::string& name) {
+    for (const char* scheme : {"tcp://", "rfc2217://"}) {
+        const std::string prefix = scheme;
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t colon = rest.rfind(':');
+        if (colon == 0 || colon == std::string::npos || colon + 1 >= rest.size()) return false;
+        const std::string port = rest.substr(colon + 1);
+        if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+        const int number = std::stoi(port);
+        return number >= 1 && number <= 65535;
+    }
+    return false;
+}
+
+void MainWindow::AskNetworkPort() {
+    bool ok = false;
+    const QString typed = QInputDialog::getText(
+        this, "Network port", "A serial server on the network:\ntcp://HOST:PORT (raw frames) or rfc2217://HOST:PORT",
+        QLineEdit::Normal, "tcp://", &ok);
+    if (!ok) return;
+    const std::string name = typed.trimmed().toStdString();
+    if (!IsNetworkPortName(name)) {
+        QMessageBox::information(
+            this, "Network port",
+            "\"" + typed.trimmed() + "\" is not a network port: tcp://HOST:PORT or rfc2217://HOST:PORT");
+        return;
+    }
+    UseNetworkPort(name);
+}
+
+void MainWindow::UseNetworkPort(const std::string& name) {
+    model_.Act([name](app::MainDialog& m) { m.AddPort(PortEntry{name, "network"}); });
+    if (!options_.remember) return;
+    QSettings s = Settings();
+    QStringList known = s.value("connection/networkPorts").toStringList();
+    known.removeAll(QString::fromStdString(name));
+    known.prepend(QString::fromStdString(name));
+    s.setValue("connection/networkPorts", known.mid(0, kNetworkPortsKept));
+}
+
+void MainWindow::SetCompletionByLength(bool on) {
+    model_.Act([on](app::MainDialog& m) { m.link().wire().SetCompletionByLength(on); });
+    if (options_.remember) Settings().setValue("connection/completeByLength", on);
+}
+
+std::vector<PortEntry> MainWindow::NetworkPortsKept() {
+    std::vector<PortEntry> ports;
+    for (const QString& name : Settings().value("connection/networkPorts").toStringList())
+        if (IsNetworkPortName(name.toStdString())) ports.push_back(PortEntry{name.toStdString(), "network"});
+    return ports;
 }
 
 void MainWindow::LockWhileWorking(QAction* action) {

@@ -26,6 +26,9 @@ namespace veltrano::qt {
 
 class WindowStatus;
 
+// tcp://HOST:PORT or rfc2217://HOST:PORT, the port 1 to 65535.
+bool IsNetworkPortName(const std::string& name);
+
 class MainWindow : public QDialog, public app::FeedSink {
 public:
     struct Options {
@@ -90,6 +93,16 @@ public:
     // Buttons locked now: work of the operator's is under way.
     bool working() const { return locks_ > 0; }
 
+    // Asks for a network port's name and uses it (the Port menu).
+    void AskNetworkPort();
+    // Lists the port and chooses it; kept for the next start.
+    void UseNetworkPort(const std::string& name);
+    // The network ports named at earlier starts, newest first.
+    static std::vector<PortEntry> NetworkPortsKept();
+    static constexpr int kNetworkPortsKept = 8;
+    // Replies on a serial port end when whole (the Port menu), kept for the next start.
+    void SetCompletionByLength(bool on);
+
     void SaveSettings() const;
     void RestoreSettings();
     // The size a first start opens at (set when first shown, unless settings
@@ -132,6 +145,8 @@ private:
     bool pageCheckPosted_ = false;
     // A page's edit box widget: its dialog and control id.
     std::map<QObject*, std::pair<ui::Dialog*, int>> pageEdits_;
+    QAction* networkPort_ = nullptr;
+    QAction* byLength_ = nullptr;
     int locks_ = 0;  // clicks and work not yet taken
     QTimer* greyTimer_ = nullptr;
     std::vector<QAction*> lockedActions_;

@@ -108,6 +108,9 @@ int RunWindowProgram(int argc, char** argv, const WindowOptions& options) {
         mo.leadingPorts.push_back(PortEntry{demo->path(), std::string("simulated ") + profile->name});
     }
     for (const std::string& p : options.ports) mo.extraPorts.push_back(PortEntry{p, ""});
+    // Network ports named at earlier starts stay listed (not for pictures).
+    if (options.screenshot.empty())
+        for (const PortEntry& p : MainWindow::NetworkPortsKept()) mo.extraPorts.push_back(p);
 
     LiveWindow::Options lo;
     lo.main = std::move(mo);

@@ -14,6 +14,7 @@ namespace veltrano {
 void RxPump::Start() {
     if (thread_.joinable()) return;
     stop_ = false;
+    burstLength_ = 0;  // the queues were cleared with the receive state
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -50,14 +51,24 @@ void RxPump::PollOnce() {
     }
     const uint32_t n = read_ ? read_(wire_.readBuffer, kReadChunk) : wire_.port.Read(wire_.readBuffer, kReadChunk);
     if (n > 0) {
-        for (uint32_t i = 0; i < n; ++i) wire_.receiveQueue.Push(wire_.readBuffer[i]);
-        wire_.idleCounter = kIdlePolls;
-    } else if (wire_.idleCounter > 0) {
-        if (--wire_.idleCounter == 0) {
-            const uint16_t c = wire_.receiveQueue.Count();
-            for (uint16_t i = 0; i < c; ++i) wire_.frameQueue.Push(wire_.receiveQueue.Pop());
+        for (uint32_t i = 0; i < n; ++i) {
+            wire_.receiveQueue.Push(wire_.readBuffer[i]);
+            if (burstLength_ < ByteRing::kCapacity) burst_[burstLength_++] = wire_.readBuffer[i];
         }
+        wire_.idleCounter = kIdlePolls;
+        if (wire_.completesByLength() && wire_.Whole(burst_, burstLength_)) {
+            wire_.idleCounter = 0;
+            HandOver();
+        }
+    } else if (wire_.idleCounter > 0) {
+        if (--wire_.idleCounter == 0) HandOver();
     }
+}
+
+void RxPump::HandOver() {
+    const uint16_t c = wire_.receiveQueue.Count();
+    for (uint16_t i = 0; i < c; ++i) wire_.frameQueue.Push(wire_.receiveQueue.Pop());
+    burstLength_ = 0;
 }
 
 void RxPump::Run() {

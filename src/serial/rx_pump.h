@@ -1,7 +1,9 @@
 #pragma once
 // The receive thread: reads whatever the port holds into the receive queue
 // and, after 30 consecutive empty polls, moves the burst into the frame
-// queue. Silence on the line is what ends a Modbus RTU frame.
+// queue. Silence on the line is what ends a Modbus RTU frame; a wire that
+// completes replies by their length hands a burst over as soon as it is a
+// whole reply.
 
 #include <atomic>
 #include <functional>
@@ -39,8 +41,14 @@ public:
 private:
     void Run();
 
+    void HandOver();
+
     SerialWire& wire_;
     Reader read_;
+    // The receive queue's bytes, in order, for the completion check (the
+    // ring is not read without taking).
+    uint8_t burst_[ByteRing::kSlots] = {};
+    uint16_t burstLength_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

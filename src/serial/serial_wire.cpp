@@ -49,12 +49,27 @@ Wire::SendReport SerialWire::Send(const uint8_t* request, uint16_t length) {
     return SendReport{w.failure ? w.sent : length, w.failure};
 }
 
+void SerialWire::Expect(ReplyComplete complete) {
+    std::lock_guard<std::mutex> lock(expectMutex_);
+    expect_ = byLength_ ? std::move(complete) : nullptr;
+}
+
+bool SerialWire::Whole(const uint8_t* bytes, uint16_t n) const {
+    std::lock_guard<std::mutex> lock(expectMutex_);
+    return expect_ && expect_(bytes, n);
+}
+
 uint16_t SerialWire::Await(uint8_t* reply, uint16_t maximum, const ReplyWait& wait) {
-    for (int poll = 0; poll < wait.polls; ++poll) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(wait.pollMs));
+    // A reply handed over the moment it is whole is taken within a
+    // millisecond, not at the next of the wait's rounds; the wait is as long
+    // either way, and told in its own rounds.
+    const int step = byLength_ && wait.pollMs > 1 ? 1 : wait.pollMs;
+    const int total = wait.polls * wait.pollMs;
+    for (int waited = step; waited <= total; waited += step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(step));
         const uint16_t n = TakeFrame(*this, reply, maximum);
         if (n > 0) return n;
-        if (wait.waiting) wait.waiting((poll + 1) * wait.pollMs);
+        if (wait.waiting && waited % wait.pollMs == 0) wait.waiting(waited);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "serial/byte_ring.h"
 #include "serial/serial_port.h"
@@ -43,6 +44,14 @@ public:
     void StopReceiving() override;
     void Wake() override { port.Wake(); }
 
+    // Completion by length: off unless asked for, so that a serial port
+    // keeps the silence rule's timing by default.
+    void Expect(ReplyComplete complete) override;
+    bool completesByLength() const override { return byLength_.load(); }
+    void SetCompletionByLength(bool on) override { byLength_ = on; }
+    // For the receive thread: the burst so far is a whole reply.
+    bool Whole(const uint8_t* bytes, uint16_t n) const;
+
     SendReport Send(const uint8_t* request, uint16_t length) override;
     uint16_t Await(uint8_t* reply, uint16_t maximum, const ReplyWait& wait) override;
 
@@ -68,6 +77,9 @@ public:
 
 private:
     std::unique_ptr<RxPump> pump_;
+    std::atomic<bool> byLength_{false};
+    mutable std::mutex expectMutex_;
+    ReplyComplete expect_;
 };
 
 // Drains up to `maximum` bytes of the frame queue into `buffer`, in order.
