@@ -30,7 +30,7 @@ OperatorToolkit* OperatorToolkit::Of(MainWindow& window) {
 }
 
 OperatorToolkit::OperatorToolkit(MainWindow& window, QMenuBar& menus, QVBoxLayout& body)
-    : QObject(&window), window_(window) {
+    : QObject(&window), window_(window), feed_(window.feed()) {
     setObjectName("OperatorToolkit");
     traffic_ = new TrafficView(&window);
     trend_ = new TrendPlot(&window);
@@ -68,13 +68,15 @@ OperatorToolkit::OperatorToolkit(MainWindow& window, QMenuBar& menus, QVBoxLayou
     showTrend_->setCheckable(true);
     connect(showTrend_, &QAction::toggled, this, [this](bool on) { ShowPanel(trend_, on); });
 
-    window.feed().Add(traffic_);
-    window.feed().Add(this);
+    feed_.Add(traffic_);
+    feed_.Add(this);
 }
 
 OperatorToolkit::~OperatorToolkit() {
-    window_.feed().Remove(this);
-    window_.feed().Remove(traffic_);
+    // The window is half destroyed here (we are one of its children): the
+    // feed is reached through our own reference, never through the window.
+    feed_.Remove(this);
+    feed_.Remove(traffic_);
 }
 
 void OperatorToolkit::PageShown(const app::PageFacts& page) {

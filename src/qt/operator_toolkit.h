@@ -63,6 +63,7 @@ private:
     void InquireEveryRow();
 
     MainWindow& window_;
+    app::FeedFanout& feed_;
     TrafficView* traffic_;
     TrendPlot* trend_;
     QAction* showTraffic_;
