@@ -103,20 +103,17 @@ void CategoryContainer::OnInitDialog() {
     for (size_t i = 0; i < pages_.size(); ++i) pages_[i]->Show(i == 0);
     SetTabSel(tabs, 0);
     // 6. Container extras.
-    FillSensorTypeLists();
-    for (auto& page : pages_)
-        if (auto* wind = dynamic_cast<pages::WindDirectionPage*>(page.get()))
-            wind->SetIcon(pages::WindDirectionPage::kArrow, pages::WindDirectionPage::kStartIcon);
+    for (auto& page : pages_) FurnishPage(*page);
 }
 
-void CategoryContainer::FillSensorTypeLists() {
-    for (auto& page : pages_) {
-        const auto* table = dynamic_cast<const pages::TablePage*>(page.get());
-        const pages::TypeList* list = table ? table->table().typeList : nullptr;
-        if (!list || list->entries.empty()) continue;
-        for (const char* item : list->entries) page->AddString(list->id, item);
-        page->SetCurSel(list->id, list->selected);  // without a selection-change notification
+void FurnishPage(pages::DevicePage& page) {
+    const auto* table = dynamic_cast<const pages::TablePage*>(&page);
+    if (const pages::TypeList* list = table ? table->table().typeList : nullptr; list && !list->entries.empty()) {
+        for (const char* item : list->entries) page.AddString(list->id, item);
+        page.SetCurSel(list->id, list->selected);  // without a selection-change notification
     }
+    if (auto* wind = dynamic_cast<pages::WindDirectionPage*>(&page))
+        wind->SetIcon(pages::WindDirectionPage::kArrow, pages::WindDirectionPage::kStartIcon);
 }
 
 void CategoryContainer::OnSubTabChange() {

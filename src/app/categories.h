@@ -25,6 +25,11 @@ struct CategoryInfo {
 
 std::span<const CategoryInfo> AllCategories();
 
+// What a container gives each of its pages: its type list's entries and
+// their first selection (without a notification), the wind arrow's first
+// picture. For a page built alone (the command line, the monitor).
+void FurnishPage(pages::DevicePage& page);
+
 // A category window with its own sub-tab control and one page per sub-tab.
 class CategoryContainer : public ui::Dialog {
 public:
@@ -45,7 +50,6 @@ protected:
 
 private:
     void OnSubTabChange();
-    void FillSensorTypeLists();
 
     const CategoryInfo& info_;
     std::vector<std::unique_ptr<pages::DevicePage>> pages_;

@@ -189,6 +189,24 @@ std::vector<std::string> LogHeader(const std::vector<LogColumn>& columns) {
     return header;
 }
 
+std::vector<std::string> ValueNames(const std::vector<LogColumn>& columns) {
+    std::vector<std::string> names;
+    std::string previous;
+    for (const LogColumn& c : columns) {
+        std::string name = ColumnName(c.label);
+        if (name.empty()) name = previous;
+        previous = name;
+        names.push_back(name.empty() ? Trimmed(c.unit) : name);
+    }
+    const std::vector<std::string> plain = names;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string unit = Trimmed(columns[i].unit);
+        if (std::count(plain.begin(), plain.end(), plain[i]) > 1 && !unit.empty() && unit != plain[i])
+            names[i] = plain[i] + " (" + unit + ")";
+    }
+    return names;
+}
+
 TickSampler::TickSampler(const pages::DevicePage& page) : columns_(LogColumns(page)) {}
 
 void TickSampler::Begin(std::chrono::system_clock::time_point when) {

@@ -61,6 +61,10 @@ struct LogColumn {
 std::vector<LogColumn> LogColumns(const pages::DevicePage& page);
 // "time", then "Label (unit)" per column (the label without its trailing colon).
 std::vector<std::string> LogHeader(const std::vector<LogColumn>& columns);
+// The name each value goes by on its own (an MQTT topic): its label, or the
+// row's before it when it has none; with its unit where two names would be
+// the same ("NO2 (ppm)", "NO2 (mg/m3)").
+std::vector<std::string> ValueNames(const std::vector<LogColumn>& columns);
 
 struct Sample {
     std::chrono::system_clock::time_point time;
