@@ -19,7 +19,7 @@ for f in ./usr/bin/veltrano ./usr/bin/veltrano-cli ./usr/bin/veltrano-sim \
          ./usr/share/metainfo/org.veltrano.Veltrano.metainfo.xml \
          ./usr/share/icons/hicolor/scalable/apps/veltrano.svg \
          ./usr/share/man/man1/veltrano.1.gz ./usr/share/man/man1/veltrano-cli.1.gz \
-         ./usr/share/man/man1/veltrano-sim.1.gz; do
+         ./usr/share/man/man1/veltrano-sim.1.gz ./lib/systemd/system/veltrano-monitor@.service; do
     echo "$contents" | grep -qx "$f" || fail "missing $f"
 done
 
@@ -33,4 +33,12 @@ dpkg-deb -x "$deb" "$out/root"
 desktop-file-validate "$out/root/usr/share/applications/org.veltrano.Veltrano.desktop" || fail "desktop entry"
 gzip -t "$out/root/usr/share/man/man1/veltrano-cli.1.gz" || fail "man page"
 "$out/root/usr/bin/veltrano-sim" --list-profiles | grep -q kanban || fail "packaged veltrano-sim does not run"
+# The monitor's unit, as systemd reads it (its program is not installed here: that alone is no fault).
+if command -v systemd-analyze >/dev/null 2>&1; then
+    systemd-analyze verify "$out/root/lib/systemd/system/veltrano-monitor@.service" >"$out/verify.log" 2>&1 || true
+    if grep -v -e '/usr/bin/veltrano-cli' -e 'is not executable' -e 'No such file' -e "Command 'man " "$out/verify.log" | grep -q .; then
+        cat "$out/verify.log" >&2
+        fail "the monitor's unit does not verify"
+    fi
+fi
 echo "package ok: $(basename "$deb"); Depends: $depends"
