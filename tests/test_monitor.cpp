@@ -15,10 +15,14 @@
 #include "app/categories.h"
 #include "monitor/monitor.h"
 #include "monitor/mqtt_topics.h"
+#ifdef VELTRANO_MQTT
+#include "monitor/mqtt_output.h"
+#endif
 #include "pages/device_page.h"
 #include "pages/page_registry.h"
 #include "sim/memory_line.h"
 #include "support/files.h"
+#include "support/mosquitto.h"
 
 namespace veltrano::test {
 namespace {
@@ -296,6 +300,90 @@ TEST(MqttTopics, EveryValueOfEveryPageIsDiscoverable) {
     EXPECT_GT(values, 140);
     EXPECT_GT(classed, 80);
 }
+
+#ifdef VELTRANO_MQTT
+// Against a real broker, heard by the broker's own client: each value with
+// the device's reading, discovery that parses, availability that follows
+// the device; a broker restart loses no CSV row and learns discovery anew.
+struct WireMonitor : ::testing::Test {
+    void Run(const std::string& devicesJson, const std::function<void(monitor::Monitor&)>& body) {
+        monitor::MonitorConfig c;
+        std::string error;
+        ASSERT_TRUE(monitor::ParseMonitorConfig(
+            R"({"mqtt": ")" + broker.url() + R"(", "client_id": "svc", "devices": )" + devicesJson + "}", "site.json",
+            &c, &error))
+            << error;
+        monitor::CsvOutput csv(dir.path());
+        monitor::MqttOutput mqtt(c.mqtt);
+        monitor::Monitor m(c, {&csv, &mqtt},
+                           [&](const std::string&) { return std::make_unique<Link>(line.MakeWire()); });
+        ASSERT_TRUE(m.Start(&error)) << error;
+        body(m);
+        m.Stop();
+        rows = csv.rows();
+    }
+    sim::MemoryLine line{DeviceOf("temhum"), "line-a"};
+    Broker broker;
+    TempDir dir;
+    uint64_t rows = 0;
+};
+
+TEST_F(WireMonitor, ReadingsDiscoveryAndAvailabilityReachTheBroker) {
+    line.device().SetRegister(1, 251);
+    Subscriber heard(broker);
+    const uint8_t address = DeviceOf("temhum").address;
+    Run(R"([{"name": "boiler-room", "port": "line-a", "baud": )" + std::to_string(line.device().baud()) +
+            R"(, "address": )" + std::to_string(address) + R"(, "page": "TemHumidityPage", "every": 0.2}])",
+        [&](monitor::Monitor&) {
+            ASSERT_TRUE(heard.Heard("veltrano/svc/availability", "online"));
+            ASSERT_TRUE(heard.Heard("veltrano/boiler-room/availability", "online"));
+            ASSERT_TRUE(heard.Heard("veltrano/boiler-room/Temperature", ""));
+            const auto value = nlohmann::json::parse(heard.On("veltrano/boiler-room/Temperature").back());
+            EXPECT_EQ(value["value"], 25.1);
+            EXPECT_EQ(value["unit"], "℃");
+            const auto config = heard.On("homeassistant/sensor/boiler_room/temperature/config");
+            ASSERT_FALSE(config.empty());
+            const auto j = nlohmann::json::parse(config.back());
+            EXPECT_EQ(j["state_topic"], "veltrano/boiler-room/Temperature");
+            EXPECT_EQ(j["unit_of_measurement"], "°C");
+            EXPECT_EQ(j["device_class"], "temperature");
+            EXPECT_EQ(j["device"]["name"], "boiler-room");
+            line.Unplug();
+            EXPECT_TRUE(heard.Heard("veltrano/boiler-room/availability", "offline"));
+            ASSERT_TRUE(line.Replug());
+            EXPECT_TRUE(WaitFor([&] { return heard.On("veltrano/boiler-room/availability").size() >= 3; }, 5000));
+            EXPECT_EQ(heard.On("veltrano/boiler-room/availability").back(), "online");
+        });
+    // A clean stop says so (the will is for a death).
+    EXPECT_TRUE(heard.Heard("veltrano/svc/availability", "offline"));
+    EXPECT_EQ(heard.On("veltrano/boiler-room/availability").back(), "offline");
+}
+
+TEST_F(WireMonitor, ABrokerRestartLosesNoCsvRowAndLearnsDiscoveryAgain) {
+    const uint8_t address = DeviceOf("temhum").address;
+    uint64_t ticks = 0;
+    Run(R"([{"name": "k", "port": "line-a", "baud": )" + std::to_string(line.device().baud()) + R"(, "address": )" +
+            std::to_string(address) + R"(, "page": "TemHumidityPage", "every": 0.1}])",
+        [&](monitor::Monitor& m) {
+            {
+                Subscriber first(broker);
+                ASSERT_TRUE(first.Heard("veltrano/k/Humidity", ""));
+            }
+            broker.Stop();
+            const uint64_t during = m.ticks();
+            std::this_thread::sleep_for(1500ms);
+            EXPECT_GT(m.ticks(), during + 5) << "polling goes on without the broker";
+            broker.Start();
+            Subscriber again(broker);
+            // Retained discovery was lost with the broker: the monitor sends it again.
+            EXPECT_TRUE(again.Heard("homeassistant/sensor/k/humidity/config", "", 15000));
+            EXPECT_TRUE(again.Heard("veltrano/k/Humidity", "", 5000));
+            ticks = m.ticks();
+        });
+    EXPECT_GE(rows, ticks) << "a row for every tick, broker or not";
+    EXPECT_EQ(Lines(Slurp(dir.path() + "/k.csv")).size(), rows + 1);
+}
+#endif
 
 }  // namespace
 }  // namespace veltrano::test

@@ -35,6 +35,11 @@ public:
     }
     ~Process() { Stop(); }
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // A signal, as another process would send it (SIGKILL, SIGHUP).
+    void Signal(int sig) {
+        if (pid_ > 0) ::kill(pid_, sig);
+    }
     void Stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
