@@ -1,5 +1,5 @@
 // The simulated device as a Modbus slave: exception replies, profiles, wire
-// pacing; several devices on one bus.
+// pacing; several devices on one bus; the memory line's completion by length.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "modbus/exchange.h"
+#include "modbus/frames.h"
 #include "sim/frame_cutter.h"
 #include "sim/profile.h"
 #include "support/sim_link.h"
@@ -16,6 +17,7 @@ namespace veltrano {
 namespace {
 
 using test::DeviceAt;
+using test::SimLink;
 using test::WireLink;
 using test::WithCrc;
 using Bytes = std::vector<uint8_t>;
@@ -286,6 +288,43 @@ TYPED_TEST(Bus, RepliesOfSeveralDevicesAtOnceCollide) {
     }
     EXPECT_EQ(s.sim.device(0).address(), 3);
     EXPECT_EQ(s.sim.device(1).address(), 9) << "a short frame that changes nothing leaves each address";
+}
+
+// With completion by length a whole reply is taken at its last byte; one
+// that is not whole still waits for 30 ms of quiet. Timed on the memory
+// line's clock at 9600 with 1 ms polls: the request is 8.3 ms on the wire,
+// the turnaround 1.5 ms, a reply of 7 bytes 7.3 ms more.
+TEST(MemoryLine, ReplyWholeByItsLengthIsTakenAtItsLastByte) {
+    struct Case {
+        const char* what;
+        sim::Fault fault;
+        bool byLength;
+        double ms;     // line time from the request to the reply taken
+        size_t bytes;  // taken
+    };
+    using K = sim::Fault::Kind;
+    const std::vector<Case> cases = {
+        {"off by default", {}, false, 48, 7},
+        {"whole", {}, true, 18, 7},
+        {"exception, whole at 5 bytes", {K::Exception, 2}, true, 16, 5},
+        {"split by 10 ms: one frame, whole", {K::Split, 10}, true, 28, 7},
+        {"split by 40 ms: its first half by silence", {K::Split, 40}, true, 43, 3},
+        {"bad CRC", {K::BadCrc}, true, 48, 7},
+        {"from another address", {K::WrongAddress}, true, 48, 7},
+        {"noise before it", {K::Noise, 2}, true, 50, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimLink s(DeviceAt(1, 9600));
+        EXPECT_FALSE(s.link.wire().completesByLength());
+        if (c.byLength) s.link.wire().SetCompletionByLength(true);
+        ASSERT_TRUE(s.Open(9600, 1));
+        s.sim.device().SetFault(c.fault);
+        const uint16_t length = BuildReadRequest(s.link.txBuffer, 1, 0, 1);
+        const double before = s.sim.nowMs();
+        EXPECT_EQ(Exchange(s.link, length, 500, 1), c.bytes);
+        EXPECT_EQ(s.sim.nowMs() - before, c.ms);
+    }
 }
 
 }  // namespace

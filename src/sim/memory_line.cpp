@@ -59,6 +59,10 @@ public:
     uint32_t baudRate() const override { return baud_; }
     std::string OpenErrorText() const override { return DescribeOpenError(error_); }
 
+    void Expect(ReplyComplete complete) override { complete_ = std::move(complete); }
+    bool completesByLength() const override { return byLength_; }
+    void SetCompletionByLength(bool on) override { byLength_ = on; }
+
     SendReport Send(const uint8_t* request, uint16_t length) override {
         std::lock_guard<std::mutex> lock(line_.mutex_);
         if (!open_) return SendReport{0, kWriteNotOpen};
@@ -97,16 +101,26 @@ public:
         }
         if (!replies.empty()) {
             const Device::Reply reply = replies.size() == 1 ? replies.front() : Collide(replies);
+            // Taken at its last byte when whole, else once the line fell quiet after it.
+            auto ready = [&](const std::vector<uint8_t>& bytes, double lastByteMs) {
+                const bool whole =
+                    byLength_ && complete_ &&
+                    complete_(bytes.data(), static_cast<uint16_t>(std::min<size_t>(bytes.size(), 0xFFFF)));
+                return whole ? lastByteMs : lastByteMs + kBurstEndMs;
+            };
             const double start = requestEnd + line_.turnaroundMs_ + reply.delayMs;
             const size_t cut = reply.splitAfter > 0 ? static_cast<size_t>(reply.splitAfter) : reply.bytes.size();
             const double firstEnd = start + static_cast<double>(cut) * charMs;
             const double restStart = firstEnd + reply.splitGapMs;
             const double end = restStart + static_cast<double>(reply.bytes.size() - cut) * charMs;
             if (cut < reply.bytes.size() && reply.splitGapMs >= kBurstEndMs) {
-                pending.push_back({start, firstEnd + kBurstEndMs, {reply.bytes.begin(), reply.bytes.begin() + cut}});
-                pending.push_back({restStart, end + kBurstEndMs, {reply.bytes.begin() + cut, reply.bytes.end()}});
+                std::vector<uint8_t> first(reply.bytes.begin(), reply.bytes.begin() + static_cast<long>(cut));
+                std::vector<uint8_t> rest(reply.bytes.begin() + static_cast<long>(cut), reply.bytes.end());
+                const double firstReady = ready(first, firstEnd), restReady = ready(rest, end);
+                pending.push_back({start, firstReady, std::move(first)});
+                pending.push_back({restStart, restReady, std::move(rest)});
             } else {
-                pending.push_back({start, end + kBurstEndMs, reply.bytes});
+                pending.push_back({start, ready(reply.bytes, end), reply.bytes});
             }
         }
         // A new rate takes effect once the reply is out, which is timed at the old one.
@@ -139,6 +153,8 @@ private:
     std::string path_;
     uint32_t baud_ = 9600;
     bool open_ = false;
+    bool byLength_ = false;
+    ReplyComplete complete_;
     SerialPort::OpenError error_ = SerialPort::OpenError::None;
 };
 

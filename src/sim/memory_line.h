@@ -9,6 +9,9 @@
 // split by a longer gap is two frames; a reply still arriving when the next
 // request goes out is waited for (at most 100 ms) and dropped; a late one
 // that had not started is taken by the next exchange, as on a real bus.
+// With completion by length on, a reply that is whole when its last byte
+// arrives (judged against the request it answers) is taken from then on;
+// any other still waits for the quiet.
 //
 // A line may carry a bus of several devices, each answering its own address
 // at its own rate; when more than one answers (the broadcast routes, the
