@@ -134,9 +134,7 @@ int ParseArguments(const std::vector<std::string>& args, Options* o, FILE* out, 
                                ->type_name("N")
                                ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     cli.add_flag("--trace", raw.trace, "print every frame written and every reply (TX/RX hex) on stderr");
-    cli.add_flag("--fast", raw.fast,
-                 "a reply ends as soon as the length its request implies has come with a CRC that checks, "
-                 "not after 30 ms of silence (anything else still ends by the silence)");
+    cli.add_flag("--fast", raw.fast, "end a reply once its length and CRC make it whole, not after 30 ms of silence");
     cli.add_option("--select", raw.selects,
                    "page commands: choose entry ITEM of list ID first, as a click would (repeatable)")
         ->type_name("ID=ITEM")
