@@ -1,8 +1,10 @@
-// veltrano-cli's register commands against a simulated device.
+// veltrano-cli's register commands against a simulated device; the survey of a simulated bus.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
 #include <termios.h>
+
+#include "support/process.h"
 #endif
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "cli/commands.h"
 #include "modbus/typed_number.h"
 #include "support/capture.h"
+#include "support/files.h"
 #include "support/pty_pair.h"
 #include "support/sim_link.h"
 
@@ -550,6 +553,198 @@ TEST(CliHelp, WordsAfterACommandAreItsArguments) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
 }
+
+}  // namespace
+}  // namespace veltrano
+
+namespace veltrano {
+namespace {
+
+// survey, in memory: the bus on a memory line, each command's link on it.
+struct CliSurvey : ::testing::Test {
+    Captured Run(sim::MemoryLine& line, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--port", line.path()});
+        return Capture([&](FILE* out, FILE* err) {
+            return cli::Run(
+                args, out, err, [] { return std::vector<PortEntry>{}; },
+                [&] { return std::make_unique<Link>(line.MakeWire()); });
+        });
+    }
+    static std::vector<sim::Device::Config> Bus() {
+        return {test::DeviceAt(7, 4800), test::ProfileAt("waterleak", 12, 9600), test::DeviceAt(5, 9600),
+                test::DeviceAt(5, 9600)};
+    }
+};
+
+TEST_F(CliSurvey, DevicesOnStdoutAsFoundProgressOnStderrExitByWhatWasFound) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+        std::vector<std::string> errHas;
+    };
+    const std::vector<Case> cases = {
+        {{"survey", "--bauds", "4800,9600", "--from", "1", "--to", "15"},
+         0,
+         "address 7 at 4800 baud: register 0 = 255\n"
+         "address 12 at 9600 baud: exception 02 (illegal data address)\n"
+         "2 devices found, 1 garbled reply not counted\n",
+         {"veltrano-cli: survey of the bus at 4800 baud, addresses 1 to 15\n"
+          "veltrano-cli: survey of the bus at 9600 baud, addresses 1 to 15\n",
+          "veltrano-cli: address 5 at 9600 baud: garbled reply (CRC mismatch): something answered, not counted\n"}},
+        {{"survey", "--bauds", "9600", "--from", "13", "--to", "20"}, 2, "no device found\n", {}},
+        {{"survey", "--bauds", "2400", "--from", "7", "--to", "7", "--register", "0x30"}, 2, "no device found\n", {}},
+        {{"survey", "--bauds", "4800", "--from", "7", "--to", "7", "--register", "0x30"},
+         0,
+         "address 7 at 4800 baud: register 48 = 4660\n1 device found\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2] + " " + c.args[4] + ".." + c.args[6]);
+        sim::MemoryLine line(Bus());
+        line.device(0).SetRegister(0, 255);
+        line.device(0).SetRegister(0x30, 0x1234);
+        const Captured r = Run(line, c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        for (const std::string& has : c.errHas) EXPECT_NE(r.err.find(has), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("baud: address"), std::string::npos) << "no live line into a file: " << r.err;
+    }
+}
+
+TEST_F(CliSurvey, BadOptionsAreUsageErrorsBeforeAnyPortIsOpened) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bauds", "300"},
+        {"--bauds", "57600"},
+        {"--bauds", "4800,x"},
+        {"--bauds", "4800,,9600"},
+        {"--bauds", ""},
+        {"--bauds", "2400,"},
+        {"--from", "0"},
+        {"--to", "248"},
+        {"--from", "x"},
+        {"--from", "10", "--to", "5"},
+        {"--register", "70000"},
+        {"--register", "-1"},
+        {"now"},
+    };
+    for (const auto& tail : bad) {
+        SCOPED_TRACE(tail[0] + (tail.size() > 1 ? " " + tail[1] : ""));
+        std::vector<std::string> args{"survey"};
+        args.insert(args.end(), tail.begin(), tail.end());
+        const Captured r = Capture([&](FILE* out, FILE* err) {
+            return cli::Run(
+                args, out, err,
+                [] {
+                    ADD_FAILURE() << "ports looked for";
+                    return std::vector<PortEntry>{};
+                },
+                [] {
+                    ADD_FAILURE() << "a link made";
+                    return std::make_unique<Link>();
+                });
+        });
+        EXPECT_EQ(r.code, cli::kUsageError) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// --fast: replies end when whole, for the register commands and the survey
+// alike. Line time of the memory line at 9600 for a read of one register:
+// 8.3 ms out, 1.5 ms turnaround, 7.3 ms back, then 30 ms of quiet unless
+// whole; found at the next 10 ms poll (the survey's own wait: 2 ms polls).
+TEST_F(CliSurvey, FastEndsRepliesByTheirLength) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        double lineMs;
+    };
+    const std::vector<Case> cases = {
+        {{"--baud", "9600", "--address", "12", "read", "1"}, 0, 50},
+        {{"--fast", "--baud", "9600", "--address", "12", "read", "1"}, 0, 20},
+        {{"survey", "--bauds", "9600", "--from", "1", "--to", "1"}, 2, 54},
+        {{"--fast", "survey", "--bauds", "9600", "--from", "1", "--to", "1"}, 2, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        sim::MemoryLine line(test::ProfileAt("kanban", 12, 9600));
+        const Captured r = Run(line, c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(line.nowMs(), c.lineMs);
+    }
+}
+
+#ifndef _WIN32  // veltrano-sim and signals to a child: Linux
+// The programs themselves: veltrano-sim serving a bus on a pseudo-terminal,
+// veltrano-cli surveying it, and Ctrl-C part way.
+class WireCliSurvey : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bus = ::testing::TempDir() + "/bus" + std::to_string(::getpid());
+        sim = std::make_unique<test::Process>(
+            std::vector<std::string>{VELTRANO_SIM, "--bus", "kanban@2:2400,co2@7,waterleak@12:9600", "--link", bus},
+            bus + ".log");
+        ASSERT_TRUE(test::WaitFor([&] { return test::Exists(bus); }, 5000)) << sim->Log();
+    }
+    // Starts veltrano-cli with stdout and stderr to files of their own.
+    pid_t Start(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{VELTRANO_CLI, "--port", bus};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargs;
+        for (auto& a : argv) cargs.push_back(a.data());
+        cargs.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, (bus + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, (bus + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, cargs[0], &fa, nullptr, cargs.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        return pid;
+    }
+    // Its exit status, waited for up to `ms`; -1 (and killed) when it did not end.
+    static int Wait(pid_t pid, int ms) {
+        int status = 0;
+        for (int waited = 0; waited < ms; waited += 10) {
+            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    std::string Out() const { return test::Slurp(bus + ".out"); }
+    std::string Err() const { return test::Slurp(bus + ".err"); }
+
+    std::string bus;
+    std::unique_ptr<test::Process> sim;
+};
+
+TEST_F(WireCliSurvey, FindsTheBussDevicesEachAtItsRate) {
+    const pid_t cli = Start({"survey", "--from", "1", "--to", "15"});
+    EXPECT_EQ(Wait(cli, 30000), 0) << Err();
+    // The humidity the first two show drifts: its value is not compared.
+    const std::vector<std::string> lines = test::Lines(Out());
+    const std::vector<std::string> starts = {
+        "address 2 at 2400 baud: register 0 = ", "address 7 at 4800 baud: register 0 = ",
+        "address 12 at 9600 baud: exception 02 (illegal data address)", "3 devices found"};
+    ASSERT_EQ(lines.size(), starts.size()) << Out();
+    for (size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(lines[i].rfind(starts[i], 0), 0u) << lines[i];
+    EXPECT_NE(Err().find("survey of the bus at 2400 baud, addresses 1 to 15\n"), std::string::npos) << Err();
+}
+
+TEST_F(WireCliSurvey, CtrlCEndsItWithWhatWasFoundPrinted) {
+    const pid_t cli = Start({"survey"});
+    // The device at 2 is found at once; the rest of the sweep would take a minute.
+    EXPECT_TRUE(test::WaitFor([&] { return Out().find("address 2 at 2400") != std::string::npos; }, 10000));
+    kill(cli, SIGINT);
+    EXPECT_EQ(Wait(cli, 5000), cli::kInterrupted) << Err();
+    const std::vector<std::string> lines = test::Lines(Out());
+    ASSERT_EQ(lines.size(), 2u) << Out();
+    EXPECT_EQ(lines[0].rfind("address 2 at 2400 baud: register 0 = ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "1 device found (stopped before the end)");
+}
+#endif
 
 }  // namespace
 }  // namespace veltrano

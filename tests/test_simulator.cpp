@@ -1,11 +1,14 @@
-// The simulated device as a Modbus slave: exception replies, profiles, wire pacing.
+// The simulated device as a Modbus slave: exception replies, profiles, wire
+// pacing; several devices on one bus; the memory line's completion by length.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "modbus/exchange.h"
+#include "modbus/frames.h"
 #include "sim/frame_cutter.h"
 #include "sim/profile.h"
 #include "support/sim_link.h"
@@ -14,12 +17,14 @@ namespace veltrano {
 namespace {
 
 using test::DeviceAt;
+using test::SimLink;
 using test::WireLink;
 using test::WithCrc;
 using Bytes = std::vector<uint8_t>;
 
 // Sends raw request bytes (CRC added) and returns the reply.
-Bytes Ask(WireLink& s, Bytes request) {
+template <class Line>
+Bytes Ask(test::SimLinkOn<Line>& s, Bytes request) {
     request = WithCrc(std::move(request));
     std::memcpy(s.link.txBuffer, request.data(), request.size());
     const uint16_t n = Exchange(s.link, static_cast<uint16_t>(request.size()));
@@ -206,6 +211,120 @@ TEST(FrameCutter, KeepsTheLastBytesOfAnEndlessFrameAndDropsWhatTheLineLostOnClea
     ASSERT_TRUE(cutter.Take(41, &frame));
     EXPECT_EQ(frame.bytes, Bytes(flood.begin(), flood.begin() + 2));
     EXPECT_NEAR(frame.end, 40 + 2 * 10.0 / 9600, 1e-9) << "timed from its own bytes, not the lost ones";
+}
+
+// A bus, in memory and on a pseudo-terminal alike.
+template <class Line>
+class Bus : public ::testing::Test {};
+struct LineName {
+    template <class Line>
+    static std::string GetName(int) {
+        return std::is_same_v<Line, sim::MemoryLine> ? "InMemory" : "OnPty";
+    }
+};
+using Lines = ::testing::Types<sim::MemoryLine, sim::Simulator>;
+TYPED_TEST_SUITE(Bus, Lines, LineName);
+
+TYPED_TEST(Bus, EachDeviceAnswersItsOwnAddressAtItsOwnRate) {
+    test::SimLinkOn<TypeParam> s(
+        std::vector<sim::Device::Config>{DeviceAt(1, 9600), DeviceAt(7, 4800), DeviceAt(12, 9600)});
+    for (size_t i = 0; i < 3; ++i) s.sim.device(i).SetRegister(0, static_cast<uint16_t>(100 + i));
+    struct Case {
+        uint32_t baud;
+        uint8_t address;
+        int value;  // -1: no reply
+    };
+    const Case cases[] = {{9600, 1, 100}, {9600, 12, 102}, {9600, 7, -1}, {9600, 5, -1},
+                          {4800, 7, 101}, {4800, 1, -1},   {4800, 12, -1}};
+    size_t noise = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.address) + " at " + std::to_string(c.baud));
+        ASSERT_TRUE(s.Open(c.baud, c.address));
+        int16_t v = 0;
+        const ResultCode r = s.master.ReadRegister(0, &v);
+        EXPECT_EQ(r, c.value < 0 ? kResultNoReply : kResultOk);
+        if (c.value >= 0) {
+            EXPECT_EQ(v, c.value);
+        }
+        noise += c.baud == 9600 ? 1 : 2;  // every device at the other rate hears noise
+    }
+    EXPECT_EQ(s.sim.noiseCount(), noise);
+    EXPECT_EQ(s.sim.requestCount(), std::size(cases)) << "each request heard once, by whoever listens at its rate";
+}
+
+// The discovery routes reach every device that speaks them: two replies at
+// once reach the master as one burst that does not check. One device alone
+// at the rate answers clean.
+TYPED_TEST(Bus, RepliesOfSeveralDevicesAtOnceCollide) {
+    const uint8_t all = sim::kDialectShort | sim::kDialectBroadcast | sim::kDialectZero;
+    test::SimLinkOn<TypeParam> s(
+        std::vector<sim::Device::Config>{DeviceAt(3, 9600, all), DeviceAt(9, 9600, all), DeviceAt(4, 4800, all)});
+    struct Case {
+        const char* what;
+        uint32_t baud;
+        Bytes request;
+        Bytes clean;  // empty: garbled
+    };
+    const std::vector<Case> cases = {
+        {"registers at 255", 9600, {0xFF, 0x03, 0x02, 0x00, 0x00, 0x05}, {}},
+        {"registers at 0", 9600, {0x00, 0x03, 0x02, 0x00, 0x00, 0x05}, {}},
+        {"short frame", 9600, {0xFD, 0xFD, 0xFD, 0x00, 0x00}, {}},
+        {"short frame, one device at the rate",
+         4800,
+         {0xFD, 0xFD, 0xFD, 0x00, 0x00},
+         WithCrc({0xFD, 0xFD, 0xFD, 0x02, 0x04})},
+        {"own address only", 9600, {9, 0x03, 0x02, 0x00, 0x00, 0x01}, WithCrc({9, 0x03, 0x02, 0x00, 0x09})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(s.Open(c.baud, 1));
+        const Bytes reply = Ask(s, c.request);
+        if (!c.clean.empty()) {
+            EXPECT_EQ(reply, c.clean);
+            continue;
+        }
+        ASSERT_GE(reply.size(), 5u) << "something answered";
+        EXPECT_FALSE(CrcMatches(reply.data(), static_cast<uint32_t>(reply.size())));
+    }
+    EXPECT_EQ(s.sim.device(0).address(), 3);
+    EXPECT_EQ(s.sim.device(1).address(), 9) << "a short frame that changes nothing leaves each address";
+}
+
+// With completion by length a whole reply is taken at its last byte; one
+// that is not whole still waits for 30 ms of quiet. Timed on the memory
+// line's clock at 9600 with 1 ms polls: the request is 8.3 ms on the wire,
+// the turnaround 1.5 ms, a reply of 7 bytes 7.3 ms more.
+TEST(MemoryLine, ReplyWholeByItsLengthIsTakenAtItsLastByte) {
+    struct Case {
+        const char* what;
+        sim::Fault fault;
+        bool byLength;
+        double ms;     // line time from the request to the reply taken
+        size_t bytes;  // taken
+    };
+    using K = sim::Fault::Kind;
+    const std::vector<Case> cases = {
+        {"off by default", {}, false, 48, 7},
+        {"whole", {}, true, 18, 7},
+        {"exception, whole at 5 bytes", {K::Exception, 2}, true, 16, 5},
+        {"split by 10 ms: one frame, whole", {K::Split, 10}, true, 28, 7},
+        {"split by 40 ms: its first half by silence", {K::Split, 40}, true, 43, 3},
+        {"bad CRC", {K::BadCrc}, true, 48, 7},
+        {"from another address", {K::WrongAddress}, true, 48, 7},
+        {"noise before it", {K::Noise, 2}, true, 50, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimLink s(DeviceAt(1, 9600));
+        EXPECT_FALSE(s.link.wire().completesByLength());
+        if (c.byLength) s.link.wire().SetCompletionByLength(true);
+        ASSERT_TRUE(s.Open(9600, 1));
+        s.sim.device().SetFault(c.fault);
+        const uint16_t length = BuildReadRequest(s.link.txBuffer, 1, 0, 1);
+        const double before = s.sim.nowMs();
+        EXPECT_EQ(Exchange(s.link, length, 500, 1), c.bytes);
+        EXPECT_EQ(s.sim.nowMs() - before, c.ms);
+    }
 }
 
 }  // namespace

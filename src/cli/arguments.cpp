@@ -10,15 +10,17 @@
 #include "app/main_ids.h"
 #include "cli/internal.h"
 #include "modbus/numbers.h"
+#include "serial/serial_port.h"
 
 namespace veltrano::cli::internal {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: veltrano-cli [--port PATH] [--baud N] [--address N] [--trace] COMMAND\n"
+    "usage: veltrano-cli [--port PATH] [--baud N] [--address N] [--trace] [--fast] COMMAND\n"
     "commands: read REG | read32 REG | readfloat REG | write REG VALUE | write32 REG VALUE\n"
     "          | writefloat REG VALUE | writepair REG V1 V2\n"
     "          | scan | inquire | set-address N | set-baud N\n"
+    "          | survey [--bauds LIST] [--from N] [--to N] [--register R]\n"
     "          | page list | page NAME inquire | page NAME set LABEL [VALUE]\n"
     "          | page NAME poll [--every SECONDS] [--count N] [--csv [FILE] [--overwrite]]\n"
     "          | page NAME save FILE [--force] | page NAME diff FILE | page NAME load FILE [--dry-run]\n"
@@ -28,7 +30,8 @@ constexpr const char* kUsage =
 
 constexpr const char* kExitText =
     "Exit status: the transaction's result (0 success, 1 port not open, 2 no reply or a wrong reply,\n"
-    "3 CRC or echo mismatch); scan: 0 found, 2 nothing found, 1 port not opened; page NAME diff:\n"
+    "3 CRC or echo mismatch); scan and survey: 0 found, 2 nothing found, 1 port not opened, survey\n"
+    "130 ended by Ctrl-C; page NAME diff:\n"
     "4 when the device differs from the file; 64 usage error; 65 a value or file refused before\n"
     "anything was sent; 66 a file that cannot be read; 73 a file that cannot be written; 74 a write\n"
     "to a file that failed part way.";
@@ -55,6 +58,8 @@ public:
 struct Raw {
     std::string port, baud, address;
     bool trace = false;
+    bool fast = false;
+    std::string bauds, from, to, reg;
     std::vector<std::string> selects;
     std::string pageName;
     std::string every, count, csvPath;
@@ -73,6 +78,10 @@ std::string MissingValue(const std::string& what) {
         {"--select", "--select needs ID=ITEM: a list's control id and the text of one of its entries"},
         {"--every", "--every needs a number of seconds above 0, at most 86400"},
         {"--count", "--count needs a number of ticks, 1 or more"},
+        {"--bauds", "--bauds needs a list of rates, e.g. 2400,4800,9600"},
+        {"--from", "--from needs an address 1..247"},
+        {"--to", "--to needs an address 1..247"},
+        {"--register", "--register needs a register 0..65535"},
     };
     for (const auto& [name, needs] : kNeeds)
         if (what.rfind(std::string(name) + ":", 0) == 0) return needs;
@@ -125,6 +134,7 @@ int ParseArguments(const std::vector<std::string>& args, Options* o, FILE* out, 
                                ->type_name("N")
                                ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     cli.add_flag("--trace", raw.trace, "print every frame written and every reply (TX/RX hex) on stderr");
+    cli.add_flag("--fast", raw.fast, "end a reply once its length and CRC make it whole, not after 30 ms of silence");
     cli.add_option("--select", raw.selects,
                    "page commands: choose entry ITEM of list ID first, as a click would (repeatable)")
         ->type_name("ID=ITEM")
@@ -150,6 +160,25 @@ int ParseArguments(const std::vector<std::string>& args, Options* o, FILE* out, 
     leaf(&cli, "inquire", "the panel's Inquire, after a scan: the device's address and baud rate", "inquire");
     leaf(&cli, "set-address", "the panel's Set up, after a scan: a new address, 1..255", "set-address N");
     leaf(&cli, "set-baud", "the panel's Set up, after a scan: a new rate, 2400, 4800 or 9600", "set-baud N");
+
+    CLI::App* survey =
+        cli.add_subcommand("survey", "find the devices on the bus: one read to every address at every rate");
+    survey->allow_extras();
+    formatter->shapes[survey] = "survey [--bauds LIST] [--from N] [--to N] [--register R]";
+    CLI::Option* bauds =
+        survey->add_option("--bauds", raw.bauds, "rates to try, in order (default 2400,4800,9600)")->type_name("LIST");
+    CLI::Option* from = survey->add_option("--from", raw.from, "first address (default 1)")->type_name("N");
+    CLI::Option* to = survey->add_option("--to", raw.to, "last address (default 247)")->type_name("N");
+    CLI::Option* reg = survey->add_option("--register", raw.reg, "the register read (default 0)")->type_name("R");
+    survey->footer(
+        "Every address that answers is a device, a value or an exception reply alike: one line each on\n"
+        "stdout as it is found (\"address 7 at 4800 baud: register 0 = 255\"), then a summary. A reply\n"
+        "that fails its checks (two devices at once, a device at another rate) is said on stderr and not\n"
+        "counted. An address that does not answer costs one short wait: the request and the longest\n"
+        "reply on the wire and a margin (at 9600 about 54 ms, 24 ms with --fast). Progress goes to\n"
+        "stderr. Ctrl-C ends it before the next address, with what was found printed.\n"
+        "Exit status 0 found, 2 nothing found, 1 port not opened, 130 ended by Ctrl-C.\n"
+        "--baud and --address are not used: the port is left at the last rate tried.");
 
     CLI::App* page = cli.add_subcommand("page", "a device page run without a window, at the rate and address given");
     page->allow_extras();
@@ -248,6 +277,7 @@ int ParseArguments(const std::vector<std::string>& args, Options* o, FILE* out, 
         o->address = static_cast<uint8_t>(n);
     }
     o->trace = raw.trace;
+    o->fast = raw.fast;
     for (const std::string& v : raw.selects) {
         const size_t eq = v.find('=');
         if (eq == std::string::npos || !ParseInteger(v.substr(0, eq), &n) || n <= 0 || n > 65535)
@@ -302,6 +332,36 @@ int ParseArguments(const std::vector<std::string>& args, Options* o, FILE* out, 
     p.overwrite = raw.overwrite;
     o->dryRun = raw.dryRun;
     o->force = raw.force;
+
+    // --- survey's options ---
+    app::SurveyPlan& plan = o->survey;
+    if (bauds->count() > 0) {
+        plan.rates.clear();
+        size_t at = 0;
+        while (at <= raw.bauds.size()) {
+            const size_t comma = std::min(raw.bauds.find(',', at), raw.bauds.size());
+            const std::string item = raw.bauds.substr(at, comma - at);
+            at = comma + 1;
+            if (!ParseInteger(item, &n) || n < 1200 || n > 38400 ||
+                !SerialPort::IsSupportedRate(static_cast<uint32_t>(n)))
+                return Usage(err,
+                             "--bauds takes rates the port supports from 1200 to 38400 (1200, 1800, 2400, 4800,\n"
+                             "9600, 19200, 38400), separated by commas; not '" +
+                                 item + "'");
+            plan.rates.push_back(static_cast<uint32_t>(n));
+        }
+    }
+    auto surveyAddress = [&](CLI::Option* given, const std::string& text, uint8_t* into) {
+        if (given->count() == 0) return true;
+        if (!ParseInteger(text, &n) || n < 1 || n > 247) return false;
+        *into = static_cast<uint8_t>(n);
+        return true;
+    };
+    if (!surveyAddress(from, raw.from, &plan.from)) return Usage(err, "--from needs an address 1..247");
+    if (!surveyAddress(to, raw.to, &plan.to)) return Usage(err, "--to needs an address 1..247");
+    if (plan.from > plan.to) return Usage(err, "--from must not be above --to");
+    if (reg->count() > 0 && !ParseRegister(raw.reg, &plan.reg))
+        return Usage(err, "--register needs a register 0..65535");
     return -1;
 }
 

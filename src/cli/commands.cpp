@@ -30,6 +30,12 @@ void Observe(Link& link, bool trace, FILE* err, int* requests) {
         };
 }
 
+std::unique_ptr<Link> MakeLink(const Options& o) {
+    std::unique_ptr<Link> link = o.makeLink ? o.makeLink() : std::make_unique<Link>();
+    if (o.fast) link->wire().SetCompletionByLength(true);
+    return link;
+}
+
 void OpenAsGiven(Link& link, const Options& o, FILE* err) {
     if (!link.Reopen(o.port, o.baud))
         std::fprintf(err, "Serial port open failed! %s: %s\n", o.port.c_str(), link.wire().OpenErrorText().c_str());
@@ -46,12 +52,12 @@ void PrintingHost::Print(FILE* to) {
     printed_ = messages.size();
 }
 
-Console::Console(const Options& o, FILE* err) {
+Console::Console(const Options& o, FILE* err) : link_(MakeLink(o)) {
     app::MainOptions mo;
     mo.leadingPorts.push_back(PortEntry{o.port, ""});
     mo.listPorts = [] { return std::vector<PortEntry>{}; };
-    main_ = std::make_unique<app::MainDialog>(link_, mo);
-    Observe(link_, o.trace, err, &requests_);
+    main_ = std::make_unique<app::MainDialog>(*link_, mo);
+    Observe(*link_, o.trace, err, &requests_);
     main_->SetHost(&host_);
     main_->Initialize();
 }
@@ -67,19 +73,19 @@ using internal::Usage;
 // A link with its receive thread running, opened on the port.
 class Session {
 public:
-    Session(const Options& o, FILE* err) {
-        link_.StartReceiving();
-        internal::Observe(link_, o.trace, err, nullptr);
-        internal::OpenAsGiven(link_, o, err);
+    Session(const Options& o, FILE* err) : link_(internal::MakeLink(o)) {
+        link_->StartReceiving();
+        internal::Observe(*link_, o.trace, err, nullptr);
+        internal::OpenAsGiven(*link_, o, err);
     }
     ~Session() {
-        link_.StopReceiving();
-        link_.wire().Close();
+        link_->StopReceiving();
+        link_->wire().Close();
     }
-    Link& link() { return link_; }
+    Link& link() { return *link_; }
 
 private:
-    Link link_;
+    std::unique_ptr<Link> link_;
 };
 
 int Finish(ResultCode r, const Link& link, FILE* err) {
@@ -182,6 +188,11 @@ Checked CheckCommand(const std::vector<std::string>& c) {
     if (name == "page") {
         Checked k;
         k.why = internal::CheckPageArguments(c);
+        return k;
+    }
+    if (name == "survey") {
+        Checked k;
+        if (c.size() != 1) k.why = "survey takes no arguments, only its options (veltrano-cli survey --help)";
         return k;
     }
     Checked k;
@@ -294,7 +305,13 @@ int Run(const std::vector<std::string>& args, FILE* out, FILE* err) {
 }
 
 int Run(const std::vector<std::string>& args, FILE* out, FILE* err, const PortLister& listPorts) {
+    return Run(args, out, err, listPorts, {});
+}
+
+int Run(const std::vector<std::string>& args, FILE* out, FILE* err, const PortLister& listPorts,
+        const LinkMaker& makeLink) {
     Options o;
+    o.makeLink = makeLink;
     if (const int done = internal::ParseArguments(args, &o, out, err); done >= 0) return done;
     const Checked k = CheckCommand(o.command);
     if (!k.why.empty()) return Usage(err, k.why);
@@ -312,6 +329,7 @@ int Run(const std::vector<std::string>& args, FILE* out, FILE* err, const PortLi
     const bool pageList = pageCommand && o.command[1] == "list";
     if (!o.portGiven && !pageList && !ChoosePort(o, listPorts, err)) return kResultPortClosed;
     if (pageCommand) return internal::PageCommand(o, out, err);
+    if (o.command[0] == "survey") return internal::SurveyCommand(o, out, err);
     if (IsRegisterCommand(o.command[0])) return RegisterCommand(o, k, out, err);
     return ConsoleCommand(o, k, out, err);
 }

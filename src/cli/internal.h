@@ -10,6 +10,7 @@
 
 #include "app/main_dialog.h"
 #include "app/settings_file.h"
+#include "app/survey.h"
 #include "cli/commands.h"
 #include "modbus/result_code.h"
 #include "pages/device_page.h"
@@ -33,6 +34,7 @@ struct Options {
     uint32_t baud = 9600;
     uint8_t address = 1;
     bool trace = false;
+    bool fast = false;                                 // replies end when whole (completion by length)
     std::vector<std::pair<int, std::string>> selects;  // --select ID=ITEM, in order
     // The command and its arguments as typed: "read 48", "page NAME set LABEL VALUE".
     std::vector<std::string> command;
@@ -41,6 +43,9 @@ struct Options {
     bool force = false;  // save: replace the file even when some row failed
     // The settings file of diff and load, read once before any port is looked for.
     std::optional<app::Settings> settingsFile;
+    app::SurveyPlan survey;
+    // Where links come from (the serial port's unless a test says otherwise).
+    LinkMaker makeLink;
 };
 
 // Parses the command line. Returns -1 to go on; otherwise the exit status,
@@ -53,6 +58,8 @@ int Usage(FILE* err, const std::string& why);
 // Every request the link writes is counted; with --trace it is printed too,
 // and after a transaction that failed, why ("-- CRC mismatch").
 void Observe(Link& link, bool trace, FILE* err, int* requests);
+// A link for the command, set up as the options say (--fast).
+std::unique_ptr<Link> MakeLink(const Options& o);
 // Opens the port at the rate given and addresses the device given; a port
 // that will not open is said on stderr, and the transactions then report 1.
 void OpenAsGiven(Link& link, const Options& o, FILE* err);
@@ -72,13 +79,13 @@ class Console {
 public:
     Console(const Options& o, FILE* err);
     app::MainDialog& main() { return *main_; }
-    Link& link() { return link_; }
+    Link& link() { return *link_; }
     PrintingHost& host() { return host_; }
     // Requests written (or tried) so far.
     int requests() const { return requests_; }
 
 private:
-    Link link_;
+    std::unique_ptr<Link> link_;
     PrintingHost host_;
     int requests_ = 0;
     std::unique_ptr<app::MainDialog> main_;
@@ -94,6 +101,9 @@ int PageCommand(const Options& o, FILE* out, FILE* err);
 // `blank`: edits whose read failed just now, printed empty (a box may keep
 // its old text on failure).
 void PrintRows(const pages::DevicePage& page, FILE* out, const std::vector<int>& blank = {});
+
+// survey [--bauds LIST] [--from N] [--to N] [--register R]
+int SurveyCommand(const Options& o, FILE* out, FILE* err);
 
 // page NAME poll [--every S] [--count N] [--csv [FILE]]
 int PollCommand(Console& console, pages::DevicePage& page, const Options& o, FILE* out, FILE* err);

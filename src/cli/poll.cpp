@@ -1,124 +1,15 @@
 // page NAME poll: the page's real-time read set, once or every SECONDS,
 // printed or logged to CSV, until the count is done or Ctrl-C.
-#ifndef _WIN32
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-#endif
-
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <thread>
 
 #include "app/value_log.h"
 #include "cli/internal.h"
+#include "cli/stop_signals.h"
 
 namespace veltrano::cli::internal {
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-std::atomic<bool> gStop{false};
-
-#ifdef _WIN32
-void OnStopSignal(int) { gStop.store(true); }
-
-// Ctrl-C (and Ctrl-Break) end the run instead of the process, for as long
-// as it lives; the previous handlers come back after.
-class StopSignals {
-public:
-    StopSignals() {
-        gStop.store(false);
-        oldInt_ = std::signal(SIGINT, OnStopSignal);
-        oldBreak_ = std::signal(SIGBREAK, OnStopSignal);
-    }
-    ~StopSignals() {
-        std::signal(SIGINT, oldInt_);
-        std::signal(SIGBREAK, oldBreak_);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-    bool stopped() const { return gStop.load(); }
-
-    // Sleeps until `until`, looking at the flag every 50 ms; false when a stop came first.
-    bool WaitUntil(Steady::time_point until) const {
-        while (!stopped()) {
-            const auto now = Steady::now();
-            if (now >= until) return true;
-            std::this_thread::sleep_for(std::min<Steady::duration>(until - now, std::chrono::milliseconds(50)));
-        }
-        return false;
-    }
-
-private:
-    void (*oldInt_)(int) = SIG_DFL;
-    void (*oldBreak_)(int) = SIG_DFL;
-};
-#else
-int gWakeFd = -1;  // write end of the pipe the wait sleeps on
-
-void OnStopSignal(int) {
-    gStop.store(true);
-    if (gWakeFd >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(gWakeFd, &byte, 1);
-    }
-}
-
-// SIGINT and SIGTERM end the run instead of the process, for as long as it
-// lives: the wait between ticks wakes at once, the tick under way stops
-// after its current transaction. The previous handlers come back after.
-class StopSignals {
-public:
-    StopSignals() {
-        gStop.store(false);
-        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
-        gWakeFd = fds_[1];
-        struct sigaction sa {};
-        sa.sa_handler = OnStopSignal;
-        sigemptyset(&sa.sa_mask);
-        // Reads and writes carry on; the wait between ticks is woken by the pipe.
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-        gWakeFd = -1;
-        for (int fd : fds_)
-            if (fd >= 0) ::close(fd);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-    bool stopped() const { return gStop.load(); }
-
-    // Sleeps until `until`; false when a stop signal came first.
-    bool WaitUntil(Steady::time_point until) const {
-        while (!stopped()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Steady::now()).count();
-            if (left <= 0) return true;
-            struct pollfd wake {
-                fds_[0], POLLIN, 0
-            };
-            // Capped so that a missed wake-up (no pipe) still ends the wait soon.
-            const int r = ::poll(&wake, fds_[0] >= 0 ? 1 : 0, static_cast<int>(std::min<long long>(left, 1000)));
-            if (r < 0 && errno != EINTR) return !stopped();
-        }
-        return false;
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
-#endif
 
 void NoteResult(FILE* err, uint8_t r) { std::fprintf(err, "veltrano-cli: result %d: %s\n", r, DescribeResult(r)); }
 

@@ -49,13 +49,14 @@ ReplyComplete CompletionFor(const uint8_t* request, uint16_t length) {
     };
 }
 
-uint16_t Exchange(Link& link, uint16_t length, int pollMs) {
+uint16_t Exchange(Link& link, uint16_t length, int pollMs) { return Exchange(link, length, kReplyPolls, pollMs); }
+
+uint16_t Exchange(Link& link, uint16_t length, int polls, int pollMs) {
     CheckLinkWorkAllowed();
     if (link.cancel && link.cancel->load()) throw Cancelled();
     link.wire().Expect(link.wire().completesByLength() ? CompletionFor(link.txBuffer, length) : nullptr);
     SendRequest(link, length);
-    const uint16_t n =
-        link.wire().Await(link.rxBuffer, Link::kBufferSize, ReplyWait{kReplyPolls, pollMs, link.waiting});
+    const uint16_t n = link.wire().Await(link.rxBuffer, Link::kBufferSize, ReplyWait{polls, pollMs, link.waiting});
     if (n > 0) {
         link.replyLength = n;
         if (link.trace) link.trace("RX", link.rxBuffer, n);

@@ -32,6 +32,9 @@ ReplyComplete CompletionFor(const uint8_t* request, uint16_t length);
 // reply length (0: no reply); the reply is in link.rxBuffer.
 // Pages with a block read of their own poll at another interval.
 uint16_t Exchange(Link& link, uint16_t length, int pollMs = kReplyPollMs);
+// The same with a wait of its own: `polls` rounds of `pollMs` (the bus
+// survey's short wait for each address).
+uint16_t Exchange(Link& link, uint16_t length, int polls, int pollMs);
 
 // Tells the link's observers what is tried next, and how a transaction ended.
 void ReportActivity(Link& link, const std::string& what);

@@ -4,6 +4,7 @@
 
 #include "serial/serial_driver.h"
 #include "serial/serial_port.h"
+#include "sim/bus.h"
 
 namespace veltrano::sim {
 namespace {
@@ -58,6 +59,10 @@ public:
     uint32_t baudRate() const override { return baud_; }
     std::string OpenErrorText() const override { return DescribeOpenError(error_); }
 
+    void Expect(ReplyComplete complete) override { complete_ = std::move(complete); }
+    bool completesByLength() const override { return byLength_; }
+    void SetCompletionByLength(bool on) override { byLength_ = on; }
+
     SendReport Send(const uint8_t* request, uint16_t length) override {
         std::lock_guard<std::mutex> lock(line_.mutex_);
         if (!open_) return SendReport{0, kWriteNotOpen};
@@ -75,29 +80,51 @@ public:
         const std::vector<uint8_t> frame(request, request + length);
         const double charMs = CharMs(baud_);
         const double requestEnd = now + length * charMs;
-        Device& device = line_.device_;
-        if (device.baud() != baud_) {
-            ++line_.noiseCount_;  // heard as noise: a device at another rate stays silent
-            return SendReport{length, nullptr};
+        // Every device at the line's rate hears the request; one at another
+        // rate hears noise and stays silent.
+        std::vector<Device::Reply> replies;
+        std::vector<std::pair<Device*, uint32_t>> newRates;
+        bool heard = false;
+        for (const auto& device : line_.devices_) {
+            if (device->baud() != baud_) {
+                ++line_.noiseCount_;
+                continue;
+            }
+            heard = true;
+            Device::Reply reply = device->Handle(frame, requestEnd / 1000.0);
+            if (reply.newBaud) newRates.emplace_back(device.get(), *reply.newBaud);
+            if (!reply.bytes.empty()) replies.push_back(std::move(reply));
         }
-        line_.requests_.push_back(frame);
-        ++line_.requestCount_;
-        const Device::Reply reply = device.Handle(frame, requestEnd / 1000.0);
-        if (!reply.bytes.empty()) {
-            const double replyChar = CharMs(device.baud());
+        if (heard) {
+            line_.requests_.push_back(frame);
+            ++line_.requestCount_;
+        }
+        if (!replies.empty()) {
+            const Device::Reply reply = replies.size() == 1 ? replies.front() : Collide(replies);
+            // Taken at its last byte when whole, else once the line fell quiet after it.
+            auto ready = [&](const std::vector<uint8_t>& bytes, double lastByteMs) {
+                const bool whole =
+                    byLength_ && complete_ &&
+                    complete_(bytes.data(), static_cast<uint16_t>(std::min<size_t>(bytes.size(), 0xFFFF)));
+                return whole ? lastByteMs : lastByteMs + kBurstEndMs;
+            };
             const double start = requestEnd + line_.turnaroundMs_ + reply.delayMs;
             const size_t cut = reply.splitAfter > 0 ? static_cast<size_t>(reply.splitAfter) : reply.bytes.size();
-            const double firstEnd = start + static_cast<double>(cut) * replyChar;
+            const double firstEnd = start + static_cast<double>(cut) * charMs;
             const double restStart = firstEnd + reply.splitGapMs;
-            const double end = restStart + static_cast<double>(reply.bytes.size() - cut) * replyChar;
+            const double end = restStart + static_cast<double>(reply.bytes.size() - cut) * charMs;
             if (cut < reply.bytes.size() && reply.splitGapMs >= kBurstEndMs) {
-                pending.push_back({start, firstEnd + kBurstEndMs, {reply.bytes.begin(), reply.bytes.begin() + cut}});
-                pending.push_back({restStart, end + kBurstEndMs, {reply.bytes.begin() + cut, reply.bytes.end()}});
+                std::vector<uint8_t> first(reply.bytes.begin(), reply.bytes.begin() + static_cast<long>(cut));
+                std::vector<uint8_t> rest(reply.bytes.begin() + static_cast<long>(cut), reply.bytes.end());
+                const double firstReady = ready(first, firstEnd), restReady = ready(rest, end);
+                pending.push_back({start, firstReady, std::move(first)});
+                pending.push_back({restStart, restReady, std::move(rest)});
             } else {
-                pending.push_back({start, end + kBurstEndMs, reply.bytes});
+                pending.push_back({start, ready(reply.bytes, end), reply.bytes});
             }
         }
-        if (reply.newBaud) device.SetBaud(*reply.newBaud);
+        // A new rate takes effect once the reply is out, which is timed at the old one.
+        for (const auto& [device, rate] : newRates) device->SetBaud(rate);
         return SendReport{length, nullptr};
     }
 
@@ -126,10 +153,18 @@ private:
     std::string path_;
     uint32_t baud_ = 9600;
     bool open_ = false;
+    bool byLength_ = false;
+    ReplyComplete complete_;
     SerialPort::OpenError error_ = SerialPort::OpenError::None;
 };
 
-MemoryLine::MemoryLine(const Device::Config& config, std::string path) : device_(config), path_(std::move(path)) {}
+MemoryLine::MemoryLine(const Device::Config& config, std::string path)
+    : MemoryLine(std::vector<Device::Config>{config}, std::move(path)) {}
+
+MemoryLine::MemoryLine(const std::vector<Device::Config>& bus, std::string path) : path_(std::move(path)) {
+    for (const Device::Config& config : bus) devices_.push_back(std::make_unique<Device>(config));
+    if (devices_.empty()) devices_.push_back(std::make_unique<Device>(Device::Config{}));
+}
 
 std::unique_ptr<Wire> MemoryLine::MakeWire() { return std::make_unique<MemoryWire>(*this); }
 

@@ -9,6 +9,13 @@
 // split by a longer gap is two frames; a reply still arriving when the next
 // request goes out is waited for (at most 100 ms) and dropped; a late one
 // that had not started is taken by the next exchange, as on a real bus.
+// With completion by length on, a reply that is whole when its last byte
+// arrives (judged against the request it answers) is taken from then on;
+// any other still waits for the quiet.
+//
+// A line may carry a bus of several devices, each answering its own address
+// at its own rate; when more than one answers (the broadcast routes, the
+// short frame) the replies collide (sim/bus.h).
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +31,8 @@ namespace veltrano::sim {
 class MemoryLine {
 public:
     explicit MemoryLine(const Device::Config& config, std::string path = "sim:memory");
+    // A bus: one device per entry, in that order (at least one).
+    explicit MemoryLine(const std::vector<Device::Config>& bus, std::string path = "sim:memory");
     MemoryLine(const MemoryLine&) = delete;
     MemoryLine& operator=(const MemoryLine&) = delete;
 
@@ -32,16 +41,19 @@ public:
 
     // The name a wire opens.
     const std::string& path() const { return path_; }
-    Device& device() { return device_; }
+    // The first device, and each of the bus's.
+    Device& device() { return *devices_.front(); }
+    Device& device(size_t i) { return *devices_.at(i); }
+    size_t deviceCount() const { return devices_.size(); }
 
     // The device goes away (an open wire hangs up, opens fail) and comes back.
     void Unplug();
     bool Replug(std::string* error = nullptr);
 
-    // Every frame heard at the device's rate, in order (cleared by the call).
+    // Every frame heard at the rate of some device, in order (cleared by the call).
     std::vector<std::vector<uint8_t>> TakeRequests();
     size_t requestCount() const;
-    // Frames heard at a rate other than the device's.
+    // Frames heard at a rate other than a device's, once for each such device.
     size_t noiseCount() const;
     // Between the end of a request and the first reply byte (default 1.5 ms).
     void SetTurnaroundMs(double ms) { turnaroundMs_ = ms; }
@@ -59,7 +71,7 @@ private:
         std::vector<uint8_t> bytes;
     };
 
-    Device device_;
+    std::vector<std::unique_ptr<Device>> devices_;
     std::string path_;
     mutable std::mutex mutex_;
     bool gone_ = false;

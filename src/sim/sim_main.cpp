@@ -1,7 +1,8 @@
-// veltrano-sim: one simulated RS-485 device on a pseudo-terminal.
+// veltrano-sim: a simulated RS-485 device, or a bus of several, on a pseudo-terminal.
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +22,12 @@ void Usage(FILE* to) {
                  "                    [--reg R=V]... [--u32 R=V]... [--float R=X]... [--link PATH]\n"
                  "                    [--fault KIND[=N]] [--fault-count N] [--parity N] [--line-format A,B]\n"
                  "                    [--turnaround MS] [--no-pacing] [--verbose] | --list-profiles\n"
+                 "       veltrano-sim --bus PROFILE@ADDRESS[:BAUD],... [the options above but --address,\n"
+                 "                    --baud and --profile]\n"
+                 "--bus: several devices on one line, each with its profile, address and rate (default the\n"
+                 "       profile's), answering only its own address (e.g. --bus kanban@1,co2@7:4800,ph@12);\n"
+                 "       --dialect, --reg, --u32, --float, --fault, --parity and --line-format apply to every\n"
+                 "       device; replies of several devices at once (broadcast, short frame) collide\n"
                  "fault kinds: silent, bad-crc, wrong-address, exception[=CODE], split=MS, delay=MS, noise=N,\n"
                  "             echo-mismatch\n");
 }
@@ -63,6 +70,46 @@ bool ParseFault(const std::string& text, Fault* f) {
     return true;
 }
 
+// PROFILE@ADDRESS[:BAUD],... ; the reason when it is not.
+bool ParseBus(const std::string& text, std::vector<Device::Config>* bus, std::string* why) {
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, comma - at);
+        at = comma + 1;
+        const size_t sign = item.find('@');
+        if (sign == std::string::npos) {
+            *why = "'" + item + "' is not PROFILE@ADDRESS[:BAUD]";
+            return false;
+        }
+        Device::Config c;
+        c.profile = FindProfile(item.substr(0, sign));
+        if (!c.profile) {
+            *why = "no profile '" + item.substr(0, sign) + "' (see --list-profiles)";
+            return false;
+        }
+        const std::string rest = item.substr(sign + 1);
+        const size_t colon = rest.find(':');
+        long long n = 0;
+        if (!ParseInteger(rest.substr(0, colon), &n) || n < 1 || n > 255) {
+            *why = "'" + item + "': the address must be 1..255";
+            return false;
+        }
+        c.address = static_cast<uint8_t>(n);
+        c.baud = c.profile->baud;
+        if (colon != std::string::npos) {
+            if (!ParseInteger(rest.substr(colon + 1), &n) || n <= 0 || n >= 100000000) {
+                *why = "'" + item + "': the rate must be a number of bits per second";
+                return false;
+            }
+            c.baud = static_cast<uint32_t>(n);
+        }
+        c.dialects = c.profile->dialects;
+        bus->push_back(c);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +127,8 @@ int main(int argc, char** argv) {
         uint16_t value;
     };
     std::vector<Set> sets;
+    std::vector<Device::Config> bus;
+    bool profileGiven = false;
 
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -106,8 +155,15 @@ int main(int argc, char** argv) {
             baudGiven = true;
         } else if (a == "--profile" && next(&v)) {
             config.profile = FindProfile(v);
+            profileGiven = true;
             if (!config.profile) {
                 std::fprintf(stderr, "veltrano-sim: no profile '%s' (see --list-profiles)\n", v.c_str());
+                return 64;
+            }
+        } else if (a == "--bus" && next(&v)) {
+            std::string why;
+            if (!ParseBus(v, &bus, &why)) {
+                std::fprintf(stderr, "veltrano-sim: --bus: %s\n", why.c_str());
                 return 64;
             }
         } else if (a == "--dialect" && next(&v) && (v == "short" || v == "broadcast" || v == "zero")) {
@@ -161,12 +217,26 @@ int main(int argc, char** argv) {
         return 64;
     }
 
+    if (!bus.empty() && (addressGiven || baudGiven || profileGiven)) {
+        std::fprintf(stderr,
+                     "veltrano-sim: --bus names each device's profile, address and rate; "
+                     "--address, --baud and --profile do not go with it\n");
+        Usage(stderr);
+        return 64;
+    }
     if (config.profile) {
         if (!addressGiven) config.address = config.profile->address;
         if (!baudGiven) config.baud = config.profile->baud;
         if (!dialectGiven) dialects = config.profile->dialects;
     }
     config.dialects = dialects;
+    if (bus.empty()) bus.push_back(config);
+    for (Device::Config& c : bus) {
+        if (dialectGiven) c.dialects = dialects;
+        c.parity = config.parity;
+        c.lineFormat3 = config.lineFormat3;
+        c.lineFormat4 = config.lineFormat4;
+    }
 
     // Signals are taken by sigwait below; block them before any thread starts.
     sigset_t stopSignals;
@@ -176,11 +246,11 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    Simulator simulator(config);
-    for (const Set& s : sets) simulator.device().SetRegister(s.reg, s.value);
-    if (fault.kind != Fault::Kind::None) {
-        fault.count = faultCount;
-        simulator.device().SetFault(fault);
+    Simulator simulator(bus);
+    fault.count = faultCount;
+    for (size_t i = 0; i < simulator.deviceCount(); ++i) {
+        for (const Set& s : sets) simulator.device(i).SetRegister(s.reg, s.value);
+        if (fault.kind != Fault::Kind::None) simulator.device(i).SetFault(fault);
     }
     if (turnaround >= 0) simulator.SetTurnaroundMs(turnaround);
     simulator.SetPacing(pacing);
@@ -194,10 +264,11 @@ int main(int argc, char** argv) {
     std::printf("%s\n", simulator.path().c_str());
     std::fflush(stdout);
     if (verbose)
-        std::fprintf(stderr, "device address %d, %u baud%s%s%s%s\n", config.address, config.baud,
-                     config.profile ? ", profile " : "", config.profile ? config.profile->name : "",
-                     (dialects & kDialectShort) ? ", short frames" : "",
-                     (dialects & (kDialectBroadcast | kDialectZero)) ? ", communication registers" : "");
+        for (const Device::Config& c : bus)
+            std::fprintf(stderr, "device address %d, %u baud%s%s%s%s\n", c.address, c.baud,
+                         c.profile ? ", profile " : "", c.profile ? c.profile->name : "",
+                         (c.dialects & kDialectShort) ? ", short frames" : "",
+                         (c.dialects & (kDialectBroadcast | kDialectZero)) ? ", communication registers" : "");
 
     int sig = 0;
     sigwait(&stopSignals, &sig);

@@ -6,10 +6,14 @@
 // Line rate: the master side sees the termios of the slave, so the rate the
 // program set is known here. When it differs from the device's own rate the
 // device hears only noise and stays silent, as a real one does.
+//
+// It may serve a bus of several devices, each at its own address and rate;
+// when more than one answers a request their replies collide (sim/bus.h).
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +27,8 @@ namespace veltrano::sim {
 class Simulator {
 public:
     explicit Simulator(const Device::Config& config);
+    // A bus: one device per entry, in that order (at least one).
+    explicit Simulator(const std::vector<Device::Config>& bus);
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
@@ -36,17 +42,20 @@ public:
     std::string path() const;
     const std::string& linkPath() const { return linkPath_; }
 
+    // The first device, and each of the bus's.
     Device& device() { return device_; }
+    Device& device(size_t i) { return i == 0 ? device_ : *more_.at(i - 1); }
+    size_t deviceCount() const { return 1 + more_.size(); }
 
     // The device disappears (the other side sees a hang-up), and comes back
     // on a fresh pseudo-terminal behind the same link.
     void Unplug();
     bool Replug(std::string* error = nullptr);
 
-    // Every frame heard, in order (cleared by the call).
+    // Every frame heard at the rate of some device, in order (cleared by the call).
     std::vector<std::vector<uint8_t>> TakeRequests();
     size_t requestCount() const { return requestCount_.load(); }
-    // Frames heard at a rate other than the device's.
+    // Frames heard at a rate other than a device's, once for each such device.
     size_t noiseCount() const { return noiseCount_.load(); }
 
     // Turnaround between the end of a request and the first reply byte:
@@ -81,6 +90,7 @@ private:
     void Log(const std::string& line);
 
     Device device_;
+    std::vector<std::unique_ptr<Device>> more_;  // the rest of a bus; fixed once serving
     mutable std::mutex mutex_;
     int masterFd_ = -1;
     int slaveFd_ = -1;  // held open so the pty stays up between the program's opens

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "modbus/crc16.h"
 #include "modbus/modbus_master.h"
@@ -38,6 +39,9 @@ template <class Line>
 struct SimLinkOn {
     explicit SimLinkOn(const sim::Device::Config& config, const std::string& linkPath = "")
         : sim(config), linkOwner(LinkTo(sim, linkPath)), link(*linkOwner), master(link) {}
+    // A bus of several devices on the one line.
+    explicit SimLinkOn(const std::vector<sim::Device::Config>& bus, const std::string& linkPath = "")
+        : sim(bus), linkOwner(LinkTo(sim, linkPath)), link(*linkOwner), master(link) {}
     ~SimLinkOn() {
         link.StopReceiving();
         link.wire().Close();
@@ -62,6 +66,17 @@ inline sim::Device::Config DeviceAt(uint8_t address, uint32_t baud, uint8_t dial
     c.address = address;
     c.baud = baud;
     c.dialects = dialects;
+    return c;
+}
+
+// A device of a simulated type, at an address and rate of its own.
+inline sim::Device::Config ProfileAt(const char* profile, uint8_t address, uint32_t baud) {
+    sim::Device::Config c;
+    c.profile = sim::FindProfile(profile);
+    EXPECT_NE(c.profile, nullptr) << profile;
+    c.address = address;
+    c.baud = baud;
+    c.dialects = c.profile ? c.profile->dialects : uint8_t{sim::kDialectNone};
     return c;
 }
 
