@@ -383,6 +383,82 @@ TEST_F(WireMonitor, ABrokerRestartLosesNoCsvRowAndLearnsDiscoveryAgain) {
     EXPECT_GE(rows, ticks) << "a row for every tick, broker or not";
     EXPECT_EQ(Lines(Slurp(dir.path() + "/k.csv")).size(), rows + 1);
 }
+
+// The service as systemd runs it: veltrano-cli monitor against devices on a
+// pseudo-terminal. SIGHUP rereads the configuration (a refused one leaves
+// the running one going); a kill leaves the last will; SIGTERM ends it
+// with every file complete; a bad configuration starts nothing.
+struct WireMonitorService : ::testing::Test {
+    void SetUp() override {
+        sim = std::make_unique<Process>(std::vector<std::string>{VELTRANO_SIM, "--bus", "temhum@1:9600,kanban@2:9600",
+                                                                 "--reg", "1=215", "--link", dir.path() + "/bus"},
+                                        dir.path() + "/sim.log");
+        ASSERT_TRUE(WaitFor([&] { return Exists(dir.path() + "/bus"); }, 5000)) << sim->Log();
+    }
+    void Configure(const std::string& devices) {
+        Spit(dir.path() + "/site.json", R"({"mqtt": ")" + broker.url() + R"(", "client_id": "svc", "csv_dir": ")" +
+                                            dir.path() + R"(", "devices": [)" + devices + "]}");
+    }
+    std::string Device(const char* name, int address, const char* page) {
+        return R"({"name": ")" + std::string(name) + R"(", "port": ")" + dir.path() + R"(/bus", "address": )" +
+               std::to_string(address) + R"(, "page": ")" + page + R"(", "every": 0.2})";
+    }
+    std::unique_ptr<Process> Start() {
+        return std::make_unique<Process>(std::vector<std::string>{VELTRANO_CLI, "monitor", dir.path() + "/site.json"},
+                                         dir.path() + "/monitor.log");
+    }
+    Broker broker;
+    TempDir dir;
+    std::unique_ptr<Process> sim;
+};
+
+TEST_F(WireMonitorService, ReloadsOnHangUpLeavesItsWillWhenKilledAndEndsCleanly) {
+    Subscriber heard(broker);
+    Configure(Device("room", 1, "TemHumidityPage"));
+    auto service = Start();
+    ASSERT_TRUE(heard.Heard("veltrano/room/Temperature", "")) << service->Log();
+    EXPECT_EQ(nlohmann::json::parse(heard.On("veltrano/room/Temperature").back())["value"], 21.5);
+
+    // A configuration that is refused leaves the running one going.
+    Spit(dir.path() + "/site.json", "{\"devices\": [");
+    service->Signal(SIGHUP);
+    ASSERT_TRUE(WaitFor([&] { return service->Log().find("was not reread") != std::string::npos; }, 5000));
+    EXPECT_NE(service->Log().find("site.json: not JSON"), std::string::npos) << service->Log();
+    const size_t before = heard.On("veltrano/room/Temperature").size();
+    EXPECT_TRUE(WaitFor([&] { return heard.On("veltrano/room/Temperature").size() > before + 2; }, 5000));
+    // A good one is taken: a second device on the same bus.
+    Configure(Device("room", 1, "TemHumidityPage") + "," + Device("board", 2, "TemHumKanbanPage"));
+    service->Signal(SIGHUP);
+    EXPECT_TRUE(heard.Heard("veltrano/board/Humidity", "")) << service->Log();
+
+    // Killed: the broker says so for it.
+    service->Signal(SIGKILL);
+    EXPECT_EQ(service->Wait(5000), 128 + SIGKILL);
+    EXPECT_TRUE(WaitFor([&] { return heard.On("veltrano/svc/availability").back() == "offline"; }, 5000));
+
+    // Again, ended by SIGTERM: exit 0, every row complete, both CSV files continued.
+    service = Start();
+    ASSERT_TRUE(WaitFor([&] { return heard.On("veltrano/svc/availability").back() == "online"; }, 5000));
+    std::this_thread::sleep_for(600ms);
+    service->Signal(SIGTERM);
+    EXPECT_EQ(service->Wait(5000), 0) << service->Log();
+    for (const char* name : {"room", "board"}) {
+        const std::string csv = Slurp(dir.path() + "/" + std::string(name) + ".csv");
+        ASSERT_FALSE(csv.empty()) << name;
+        EXPECT_EQ(csv.back(), '\n') << name << ": ends on a complete row";
+        EXPECT_EQ(Lines(csv).front().rfind("time,", 0), 0u) << "one header, then rows";
+    }
+    EXPECT_EQ(heard.On("veltrano/svc/availability").back(), "offline");
+}
+
+TEST_F(WireMonitorService, ABadConfigurationStartsNothing) {
+    Configure(Device("room", 1, "TemHumidityPage") + R"(, {"name": "x", "port": "p", "page": "TiltPage", "baud": 7})");
+    std::string output;
+    EXPECT_EQ(RunProgram({VELTRANO_CLI, "monitor", dir.path() + "/site.json"}, &output), 65);
+    EXPECT_NE(output.find("site.json: devices[1] (x): baud 7 is not a rate the port supports"), std::string::npos)
+        << output;
+    EXPECT_FALSE(Exists(dir.path() + "/room.csv")) << "nothing started half-configured";
+}
 #endif
 
 }  // namespace

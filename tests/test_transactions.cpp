@@ -218,6 +218,10 @@ TEST_F(Transactions, EveryResultCodePath) { RunFaultCases(s); }
 TEST_F(WireTransactions, EveryResultCodePathAsInMemory) { RunFaultCases(s); }
 // A reply handed over the moment it is whole is judged the same: only the
 // wait for the line's silence is saved.
+TEST_F(Transactions, EveryResultCodePathCompletedByLength) {
+    s.link.wire().SetCompletionByLength(true);
+    RunFaultCases(s);
+}
 TEST_F(WireTransactions, EveryResultCodePathCompletedByLength) {
     s.link.wire().SetCompletionByLength(true);
     RunFaultCases(s);

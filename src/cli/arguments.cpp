@@ -24,6 +24,7 @@ constexpr const char* kUsage =
     "          | page list | page NAME inquire | page NAME set LABEL [VALUE]\n"
     "          | page NAME poll [--every SECONDS] [--count N] [--csv [FILE] [--overwrite]]\n"
     "          | page NAME save FILE [--force] | page NAME diff FILE | page NAME load FILE [--dry-run]\n"
+    "          | monitor CONFIG [--mqtt URL] [--csv-dir DIR] [--client-id ID] [--mqtt-ca FILE]\n"
     "page options: --select ID=ITEM chooses the entry ITEM of list ID first (repeatable)\n"
     "without --port: the one USB adapter, if exactly one is plugged in\n"
     "more: veltrano-cli --help, veltrano-cli COMMAND --help\n";

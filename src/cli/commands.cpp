@@ -310,6 +310,9 @@ int Run(const std::vector<std::string>& args, FILE* out, FILE* err, const PortLi
 
 int Run(const std::vector<std::string>& args, FILE* out, FILE* err, const PortLister& listPorts,
         const LinkMaker& makeLink) {
+    // The monitor takes its devices and ports from its configuration, not
+    // from the options the other commands share.
+    if (!args.empty() && args[0] == "monitor") return internal::RunMonitor(args, out, err);
     Options o;
     o.makeLink = makeLink;
     if (const int done = internal::ParseArguments(args, &o, out, err); done >= 0) return done;

@@ -52,6 +52,9 @@ struct Options {
 // with --help, --version or the usage error already printed.
 int ParseArguments(const std::vector<std::string>& args, Options* options, FILE* out, FILE* err);
 
+// monitor CONFIG [...]: args[0] is "monitor".
+int RunMonitor(const std::vector<std::string>& args, FILE* out, FILE* err);
+
 // "veltrano-cli: WHY" and the short usage, on err; kUsageError.
 int Usage(FILE* err, const std::string& why);
 
