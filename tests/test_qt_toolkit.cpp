@@ -6,11 +6,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <condition_variable>
@@ -22,6 +26,7 @@
 
 #include "app/page_actions.h"
 #include "qt/operator_toolkit.h"
+#include "qt/survey_dialog.h"
 #include "qt/traffic_view.h"
 #include "qt/trend_plot.h"
 #include "qt/window_status.h"
@@ -297,6 +302,28 @@ TEST_F(Toolkit, WorkShowsItsProgressLocksTheButtonsAndStopsWhenCancelled) {
                         [file](app::MainDialog& main) { app::SaveSettingsOf(main.VisiblePage(), file); });
     w->Settle();
     EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
+}
+
+// "Find devices on the bus…" lists the devices as they answer; choosing
+// one opens the port at its rate and addresses it, as the panel shows.
+TEST_F(Toolkit, FindDevicesListsThemAndChoosingOneUsesIt) {
+    device().SetRegister(0, 455);
+    qt::SurveyDialog* survey = w->window().ShowSurvey();
+    ASSERT_NE(survey, nullptr);
+    for (QCheckBox* box : survey->findChildren<QCheckBox*>()) box->setChecked(box->text() == "9600");
+    survey->findChild<QSpinBox*>("To")->setValue(5);
+    survey->Start();
+    w->Settle();
+    ASSERT_EQ(survey->found().size(), 1u);
+    EXPECT_EQ(survey->list()->item(0)->text(), "address 1 at 9600 baud: register 0 = 455");
+    EXPECT_TRUE(survey->summary()->text().startsWith("1 device(s) found"));
+    survey->Use(0);
+    w->Settle();
+    EXPECT_EQ(w->window().state().link.baud, 9600u);
+    EXPECT_EQ(w->window().state().link.address, 1);
+    EXPECT_TRUE(w->window().state().link.open);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(w->PanelWidget(app::kAddressEdit))->text(), "1");
+    EXPECT_TRUE(w->PanelWidget(app::kSetAddress)->isEnabled()) << "the panel talks to it now";
 }
 
 TEST(TrendValue, OnlyAWholeNumberIsDrawn) {

@@ -201,6 +201,26 @@ BaudRateTest::Outcome MainDialog::RunScan() {
     return outcome;
 }
 
+Survey::Outcome MainDialog::RunSurvey(const SurveyPlan& plan, std::function<void(const SurveyHit&)> found) {
+    watch_.Forget();
+    Survey survey(link_, SelectedPortPath(), plan);
+    survey.found = std::move(found);
+    return survey.Run();
+}
+
+bool MainDialog::UseSurveyed(const SurveyHit& device) {
+    watch_.Forget();
+    const bool open = UseFound(link_, SelectedPortPath(), device) != 0;
+    state_.broadcastRoute = state_.zeroAddressRoute = false;
+    if (!open) return false;
+    state_.currentBaud = device.baud;
+    SetItemInt(kAddressEdit, device.address);
+    SetItemInt(kBaudEdit, device.baud);
+    panel_.EnableButtons(true);
+    ClearReadValues();
+    return true;
+}
+
 void MainDialog::ClearReadValues() {
     for (size_t i = 0; i < categories_.size(); ++i) {
         if (CategoryContainer* c = containers_[i]) {

@@ -12,6 +12,7 @@
 #include "app/connection_panel.h"
 #include "app/link_watch.h"
 #include "app/real_time_poller.h"
+#include "app/survey.h"
 #include "serial/port_list.h"
 #include "ui/dialog.h"
 
@@ -62,6 +63,13 @@ public:
 
     // "Test Baud Rate" as the button runs it: the port is the scan's now.
     BaudRateTest::Outcome RunScan();
+    // A survey of the bus on the selected port (the port opened on purpose:
+    // nothing for the link watch to bring back); `found` as each device is.
+    // A cancel is thrown on with what was found in `found`'s calls.
+    Survey::Outcome RunSurvey(const SurveyPlan& plan, std::function<void(const SurveyHit&)> found);
+    // A device the survey found becomes the one the panel and the pages talk
+    // to: the port opened at its rate, its address, no route.
+    bool UseSurveyed(const SurveyHit& device);
     // Every page forgets the values it read: the port now reaches a device
     // that may not be the one they came from.
     void ClearReadValues();

@@ -139,6 +139,11 @@ public:
     // Runs `work` on the loop and waits for it (setting up, tests); never
     // while the window is needed to answer the model.
     void Call(const std::function<void(MainDialog& main)>& work);
+    // From the loop: `fn` runs on the view's thread, in order with what the
+    // model tells (a survey's devices as they are found); dropped once stopped.
+    void ToWindow(std::function<void()> fn) {
+        Post([fn = std::move(fn)](FeedSink&) { fn(); });
+    }
     // The work under way stops before its next exchange (any thread).
     void Cancel() { cancel_ = true; }
     // Nothing queued or running on the loop, nothing sent over unapplied.

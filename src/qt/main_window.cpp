@@ -22,6 +22,7 @@
 
 #include "app/main_ids.h"
 #include "qt/operator_toolkit.h"
+#include "qt/survey_dialog.h"
 #include "qt/window_status.h"
 #include "serial/link.h"
 
@@ -138,6 +139,9 @@ MainWindow::MainWindow(app::ModelThread& model, app::FeedFanout& feed, const Opt
     port->setObjectName("PortMenu");
     menu->insertMenu(menu->actions().size() > 1 ? menu->actions()[1] : nullptr, port);
     port->addAction(networkPort_);
+    QAction* survey = port->addAction("&Find devices on the bus…", this, [this] { ShowSurvey(); });
+    survey->setObjectName("FindDevices");
+    LockWhileWorking(survey);
     byLength_ = port->addAction("&End replies when whole");
     byLength_->setObjectName("CompleteByLength");
     byLength_->setCheckable(true);
@@ -423,6 +427,16 @@ void MainWindow::UseNetworkPort(const std::string& name) {
     known.removeAll(QString::fromStdString(name));
     known.prepend(QString::fromStdString(name));
     s.setValue("connection/networkPorts", known.mid(0, kNetworkPortsKept));
+}
+
+SurveyDialog* MainWindow::ShowSurvey() {
+    if (!survey_) {
+        survey_ = new SurveyDialog(*this);
+        survey_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    survey_->show();
+    survey_->raise();
+    return survey_;
 }
 
 void MainWindow::SetCompletionByLength(bool on) {

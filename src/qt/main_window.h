@@ -10,6 +10,7 @@
 // way the window goes on painting, resizing and scrolling, with the buttons
 // that would start a second exchange locked.
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <utility>
@@ -24,6 +25,7 @@ class QVBoxLayout;
 
 namespace veltrano::qt {
 
+class SurveyDialog;
 class WindowStatus;
 
 // tcp://HOST:PORT or rfc2217://HOST:PORT, the port 1 to 65535.
@@ -100,6 +102,8 @@ public:
     // The network ports named at earlier starts, newest first.
     static std::vector<PortEntry> NetworkPortsKept();
     static constexpr int kNetworkPortsKept = 8;
+    // "Find devices on the bus…" (the Port menu), shown (made if need be).
+    SurveyDialog* ShowSurvey();
     // Replies on a serial port end when whole (the Port menu), kept for the next start.
     void SetCompletionByLength(bool on);
 
@@ -145,6 +149,7 @@ private:
     bool pageCheckPosted_ = false;
     // A page's edit box widget: its dialog and control id.
     std::map<QObject*, std::pair<ui::Dialog*, int>> pageEdits_;
+    QPointer<SurveyDialog> survey_;
     QAction* networkPort_ = nullptr;
     QAction* byLength_ = nullptr;
     int locks_ = 0;  // clicks and work not yet taken
