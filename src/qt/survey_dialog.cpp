@@ -136,9 +136,9 @@ void SurveyDialog::Start() {
             d->start_->setEnabled(true);
             d->cancel_->setEnabled(false);
             d->use_->setEnabled(d->list_->currentRow() >= 0);
-            d->summary_->setText(!outcome->empty() ? QString::fromStdString(*outcome)
-                                                   : QString("%1 device(s) found; double-click one to use it.")
-                                                         .arg(d->found_.size()));
+            d->summary_->setText(
+                !outcome->empty() ? QString::fromStdString(*outcome)
+                                  : QString("%1 device(s) found; double-click one to use it.").arg(d->found_.size()));
         });
 }
 
