@@ -49,6 +49,7 @@ bool Monitor::Start(std::string* error) {
             port = ports_.back().get();
             port->name = d.port;
             port->link = makeLink_(d.port);
+            if (config_.fast) port->link->wire().SetCompletionByLength(true);
             port->watch = std::make_unique<app::LinkWatch>(*port->link);
         }
         auto slot = std::make_unique<Slot>();

@@ -187,7 +187,8 @@ bool ParseMonitorConfig(const std::string& text, const std::string& path, Monito
             throw Refusal{"", std::string("not JSON: ") + e.what()};
         }
         if (!j.is_object()) throw Refusal{"", "not a monitor configuration (an object with \"devices\")"};
-        static const std::set<std::string> kKeys = {"mqtt", "mqtt_ca", "client_id", "topic_root", "csv_dir", "devices"};
+        static const std::set<std::string> kKeys = {"mqtt",    "mqtt_ca", "client_id", "topic_root",
+                                                    "csv_dir", "fast",    "devices"};
         for (const auto& [key, value] : j.items())
             if (!kKeys.count(key)) throw Refusal{"", "unknown key \"" + key + "\""};
         auto text_of = [&](const char* key) -> std::string {
@@ -209,6 +210,10 @@ bool ParseMonitorConfig(const std::string& text, const std::string& path, Monito
             c.mqtt.topicRoot = root;
         }
         c.csvDir = text_of("csv_dir");
+        if (j.contains("fast")) {
+            if (!j["fast"].is_boolean()) throw Refusal{"fast", "must be true or false"};
+            c.fast = j["fast"].get<bool>();
+        }
         if (!j.contains("devices") || !j["devices"].is_array() || j["devices"].empty())
             throw Refusal{"", "\"devices\" lists no device"};
         std::set<std::string> names;

@@ -46,6 +46,9 @@ struct MonitorConfig {
     std::string name;  // the file's name without its folder and extension
     MqttSettings mqtt;
     std::string csvDir;  // "": no CSV files
+    // Replies on serial ports end when whole rather than after 30 ms of
+    // silence (network ports always do): "fast": true, or --fast.
+    bool fast = false;
     std::vector<DeviceSettings> devices;
 };
 
