@@ -52,8 +52,17 @@ std::string Format(const char* pattern, int a, int b) {
 }
 }  // namespace
 
+std::string BaudRateTest::RateWords(uint32_t rate) const {
+    return serverRate_ ? "the server's rate" : std::to_string(rate) + " baud";
+}
+
+std::string BaudRateTest::ServerRateNote() const {
+    return serverRate_ ? "\r\nThe line rate is the serial server's own setting." : "";
+}
+
 bool BaudRateTest::RegisterPass(uint8_t routeAddress, const char* format, const char* normalCaption) {
-    ReportActivity(link_, "communication registers at address " + std::to_string(routeAddress) + ", 9600 baud");
+    ReportActivity(link_,
+                   "communication registers at address " + std::to_string(routeAddress) + ", " + RateWords(9600));
     const uint16_t n = panel_.Exchange(RegisterBlockRead(routeAddress));
     if (!panel_.ParseRegisterBlock(link_.rxBuffer, n, routeAddress) || n <= 3) return false;
     window_.SetItemInt(kAddressEdit, link_.deviceAddress);
@@ -62,9 +71,10 @@ bool BaudRateTest::RegisterPass(uint8_t routeAddress, const char* format, const 
         Format(format, link_.deviceAddress, static_cast<int>(state_.currentBaud)) + ParityName(state_.lineFormat[0]);
     const bool normal = state_.lineFormat[1] == 0 && state_.lineFormat[2] == 1;
     if (normal) {
+        text_ += ServerRateNote();
         window_.MessageBox(text_, normalCaption, ui::Icon::None, ui::Buttons::Ok);
     } else {
-        text_ += "\r\nStop bit exception,please reconfigure address or baud rate";
+        text_ += "\r\nStop bit exception,please reconfigure address or baud rate" + ServerRateNote();
         window_.MessageBox(text_, "Abnormal test results", ui::Icon::Question, ui::Buttons::Ok);
     }
     EndScan();
@@ -113,31 +123,42 @@ BaudRateTest::Outcome BaudRateTest::Scan() {
     state_.zeroAddressRoute = false;
     text_.clear();
     const std::string path = selectedPortPath_();
+    // A raw network port's rate is the serial server's own: each pass runs
+    // once, at it, and the wire keeps the rate it had.
+    const uint32_t had = link_.wire().baudRate();
+    serverRate_ = false;
 
     for (uint32_t rate : {2400u, 4800u, 9600u}) {
         if (!OpenAt(path, rate)) return Outcome::PortFailed;
-        ReportActivity(link_, "short frame at " + std::to_string(rate) + " baud");
+        if (!link_.wire().setsLineRate()) {
+            serverRate_ = true;
+            if (!OpenAt(path, had)) return Outcome::PortFailed;
+        }
+        ReportActivity(link_, "short frame at " + RateWords(rate));
         const uint16_t n = panel_.Exchange(ShortFrame(0, 0));
         if (panel_.ParseShortFrame(link_.rxBuffer, n)) {
             window_.SetItemInt(kAddressEdit, link_.deviceAddress);
             window_.SetItemInt(kBaudEdit, state_.currentBaud);
             text_ =
-                Format("Device address：%d  BaudRate：%d", link_.deviceAddress, static_cast<int>(state_.currentBaud));
+                Format("Device address：%d  BaudRate：%d", link_.deviceAddress, static_cast<int>(state_.currentBaud)) +
+                ServerRateNote();
             window_.MessageBox(text_, "Test Result", ui::Icon::None, ui::Buttons::Ok);
             EndScan();
             panel_.EnableButtons(true);
             return Outcome::ShortFrame;
         }
+        if (serverRate_) break;
     }
 
-    if (!OpenAt(path, 9600)) return Outcome::PortFailed;
+    const uint32_t routeRate = serverRate_ ? had : 9600;
+    if (!OpenAt(path, routeRate)) return Outcome::PortFailed;
     if (RegisterPass(0xFF, "Soil Transmitter\r\nAddress：%d  BaudRate：%d\r\n", "Test Result")) {
         state_.broadcastRoute = true;
         link_.deviceAddress = 0xFF;
         return Outcome::Broadcast;
     }
 
-    if (!OpenAt(path, 9600)) return Outcome::PortFailed;
+    if (!OpenAt(path, routeRate)) return Outcome::PortFailed;
     if (RegisterPass(0x00, "Soil Transmitter\r\nAddress：%d  Baudrate：%d\r\n", "Test Results")) {
         state_.zeroAddressRoute = true;
         link_.deviceAddress = 0x00;

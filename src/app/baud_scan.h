@@ -2,7 +2,8 @@
 // "Test Baud Rate": finds the device on the selected port by trying the
 // short-frame inquiry at 2400, 4800 and 9600, then the communication
 // registers at address 255 and at address 0 (both at 9600). The route that
-// answers is left in force with the port open.
+// answers is left in force with the port open. On a port whose rate is the
+// serial server's own (raw over the network) each is tried once, at it.
 #include <functional>
 #include <string>
 
@@ -30,6 +31,10 @@ private:
     bool OpenAt(const std::string& path, uint32_t rate);
     void EndScan();
     bool RegisterPass(uint8_t routeAddress, const char* format, const char* normalCaption);
+    // "4800 baud", or "the server's rate" on a port whose rate is not ours to set.
+    std::string RateWords(uint32_t rate) const;
+    // The result's second line on such a port ("" otherwise).
+    std::string ServerRateNote() const;
 
     ui::Dialog& window_;
     Link& link_;
@@ -37,6 +42,7 @@ private:
     ConnectionPanel& panel_;
     std::function<std::string()> selectedPortPath_;
     std::string text_;
+    bool serverRate_ = false;  // the port in test does not take our rate
 };
 
 }  // namespace veltrano::app

@@ -222,18 +222,24 @@ void ConnectionPanel::SetBaud() {
         return;
     }
     const Route route = CurrentRoute();
+    // On a raw network port the console cannot follow the device to its new
+    // rate: the serial server's port has to be changed by hand.
+    const std::string done = link_.wire().setsLineRate()
+                                 ? std::string("Baudrate set successfully")
+                                 : "Baudrate set successfully\r\nChange the serial server's port to " +
+                                       std::to_string(rate) + " baud too, or the device will not be heard.";
     ReportActivity(link_, "setting the baud rate to " + std::to_string(rate));
     if (route != Route::Short) {
         const uint8_t routeAddress = route == Route::Broadcast ? kBroadcast : kZero;
         const uint16_t n = Exchange(RegisterBlockWrite(routeAddress, address, code));
         if (RegisterWriteAccepted(n, routeAddress)) {
-            window_.MessageBox("Baudrate set successfully", kAppName, ui::Icon::None, ui::Buttons::Ok);
+            window_.MessageBox(done, kAppName, ui::Icon::None, ui::Buttons::Ok);
             return;
         }
     } else {
         const uint16_t n = Exchange(ShortFrame(code, 0));
         if (ParseShortFrame(link_.rxBuffer, n)) {
-            window_.MessageBox("Baudrate set successfully", kAppName, ui::Icon::None, ui::Buttons::Ok);
+            window_.MessageBox(done, kAppName, ui::Icon::None, ui::Buttons::Ok);
             // The device now talks at the new rate: follow it (silently if the port will not open).
             link_.Reopen(selectedPortPath_(), static_cast<uint32_t>(rate));
             return;

@@ -24,10 +24,11 @@ std::string TransactionWords(const std::string& activity, uint8_t function, uint
 }
 
 std::string ConnectionWords(const LinkView& link) {
+    const std::string rate = link.serverRate ? "the server's rate" : std::to_string(link.baud) + " baud";
     if (!link.open && link.gone && !link.testing)
-        return link.path + " · " + std::to_string(link.baud) + " baud · device gone, reopening once a second";
+        return link.path + " · " + rate + " · device gone, reopening once a second";
     if (!link.open) return link.testing ? "Testing " + link.path + "…" : "Port not open";
-    std::string s = link.path + " · " + std::to_string(link.baud) + " baud";
+    std::string s = link.path + " · " + rate;
     if (link.testing) return s + " · testing…";
     s += " · address " + std::to_string(link.address) + " · ";
     if (link.broadcast)

@@ -21,20 +21,22 @@ std::string TransactionWords(const std::string& activity, uint8_t function, uint
 
 struct LinkView {
     bool open = false;
-    bool hungUp = false;     // the device side went away
-    bool gone = false;       // ... and the port was closed until it can be opened again
-    bool testing = false;    // "Test Baud Rate" is running
-    std::string path;        // the port in use
-    uint32_t baud = 0;       // the rate the port is set to
-    uint8_t address = 0;     // put into every request
-    bool broadcast = false;  // route flags
+    bool hungUp = false;      // the device side went away
+    bool gone = false;        // ... and the port was closed until it can be opened again
+    bool testing = false;     // "Test Baud Rate" is running
+    std::string path;         // the port in use
+    uint32_t baud = 0;        // the rate the port is set to
+    bool serverRate = false;  // the rate is the serial server's own (a raw network port): no figure
+    uint8_t address = 0;      // put into every request
+    bool broadcast = false;   // route flags
     bool zeroAddress = false;
     enum class Scan { None, Found, NothingFound, OpenFailed } scan = Scan::None;  // the last test
     std::string selected;                                                         // the port list's selection
     bool operator==(const LinkView&) const = default;
 };
 
-// "/dev/ttyUSB0 · 9600 baud · address 1 · short frame", or "Port not open".
+// "/dev/ttyUSB0 · 9600 baud · address 1 · short frame", or "Port not open";
+// "tcp://10.0.0.5:4001 · the server's rate · address 1 · short frame".
 std::string ConnectionWords(const LinkView& link);
 // "" while the list shows the port in use (or no port is open); else a
 // plain note that the selection is not what Inquire and the pages talk to.

@@ -42,6 +42,12 @@ void OpenAsGiven(Link& link, const Options& o, FILE* err) {
     link.deviceAddress = o.address;
 }
 
+void SayHangUp(const Link& link, FILE* err) {
+    const std::string why = link.wire().HangUpText();
+    if (link.wire().HungUp() && !why.empty())
+        std::fprintf(err, "veltrano-cli: %s: %s\n", link.wire().devicePath().c_str(), why.c_str());
+}
+
 void PrintingHost::Print(FILE* to) {
     for (size_t i = printed_; i < messages.size(); ++i) {
         std::string text;
@@ -90,6 +96,7 @@ private:
 
 int Finish(ResultCode r, const Link& link, FILE* err) {
     if (r == kResultOk) return r;
+    internal::SayHangUp(link, err);
     uint8_t function = 0, code = 0;
     if (link.replyLength > 0 && IsExceptionReply(link.rxBuffer, link.replyLength, &function, &code)) {
         const char* name = ExceptionName(code);

@@ -66,6 +66,9 @@ std::unique_ptr<Link> MakeLink(const Options& o);
 // Opens the port at the rate given and addresses the device given; a port
 // that will not open is said on stderr, and the transactions then report 1.
 void OpenAsGiven(Link& link, const Options& o, FILE* err);
+// Why the device side went away during the command, when the wire knows
+// ("tcp://10.0.0.5:4001: the server closed the connection"); nothing otherwise.
+void SayHangUp(const Link& link, FILE* err);
 
 // Message boxes of the console, recorded, and printed once the command
 // knows whether it succeeded: stdout then, stderr otherwise.

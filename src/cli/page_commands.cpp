@@ -176,9 +176,10 @@ int PageCommand(const Options& o, FILE* out, FILE* err) {
         std::fprintf(err, "%s has no readings in this version.\n", c[1].c_str());
         return kUsageError;
     }
-    if (c[2] == "inquire") return Inquire(console, *page, out, err);
     if (c[2] == "poll") return PollCommand(console, *page, o, out, err);
-    return SetUp(console, *page, o, out, err);
+    const int code = c[2] == "inquire" ? Inquire(console, *page, out, err) : SetUp(console, *page, o, out, err);
+    SayHangUp(console.link(), err);
+    return code;
 }
 
 }  // namespace veltrano::cli::internal

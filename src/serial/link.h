@@ -10,6 +10,7 @@
 #include <string>
 
 #include "modbus/verdict.h"
+#include "serial/port_wire.h"
 #include "serial/serial_wire.h"
 #include "serial/wire.h"
 
@@ -32,8 +33,9 @@ struct Outcome {
 struct Link {
     static constexpr uint16_t kBufferSize = 1024;
 
-    // A link on a serial port.
-    Link() : wire_(std::make_unique<SerialWire>(portOpen)) {}
+    // A link on the port its name asks for: a serial port, or a serial
+    // server on the network.
+    Link() : wire_(std::make_unique<PortWire>(portOpen)) {}
     // A link on another wire.
     explicit Link(std::unique_ptr<Wire> wire) : wire_(std::move(wire)) {}
     ~Link() { StopReceiving(); }
@@ -44,7 +46,10 @@ struct Link {
     const Wire& wire() const { return *wire_; }
     // The serial wire, for what only a serial port has (its receive thread's
     // state); nullptr on another wire.
-    SerialWire* serial() { return dynamic_cast<SerialWire*>(wire_.get()); }
+    SerialWire* serial() {
+        if (auto* port = dynamic_cast<PortWire*>(wire_.get())) return &port->serialWire();
+        return dynamic_cast<SerialWire*>(wire_.get());
+    }
 
     // Written by the window thread, read once per poll by the receive thread.
     std::atomic<bool> portOpen{false};

@@ -1,0 +1,105 @@
+#pragma once
+// ser2net in front of a device's pseudo-terminal: raw TCP or telnet with
+// RFC 2217 port control, on a free local port of its own, with its own
+// configuration in a folder of its own. Stopped and started again, it
+// listens on the same port.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "support/files.h"
+#include "support/process.h"
+
+namespace veltrano::test {
+
+// A local TCP port nobody listens on (the system's pick, let go again).
+inline uint16_t FreeTcpPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    uint16_t port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    ::close(s);
+    return port;
+}
+
+// Whether something listens on 127.0.0.1:`port`, as the kernel's table says
+// (a probe connection would make ser2net open the device).
+inline bool Listening(uint16_t port) {
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::ifstream in("/proc/net/tcp");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string slot, addr, remote, state;
+        fields >> slot >> addr >> remote >> state;
+        if (addr == local && state == "0A") return true;
+    }
+    return false;
+}
+
+class Ser2net {
+public:
+    enum class Mode { Raw, Rfc2217 };
+
+    // `rate`: the serial side's own setting (what a raw port talks at).
+    explicit Ser2net(Mode mode, uint32_t rate = 9600) : mode_(mode), rate_(rate), port_(FreeTcpPort()) {
+        static int count = 0;
+        dir_ = ::testing::TempDir() + "/ser2net_" + std::to_string(::getpid()) + "_" + std::to_string(count++);
+        ::mkdir(dir_.c_str(), 0700);
+    }
+    ~Ser2net() { Stop(); }
+    Ser2net(const Ser2net&) = delete;
+    Ser2net& operator=(const Ser2net&) = delete;
+
+    // Serves `device` (the first time; again the same one after) and waits
+    // until it listens.
+    bool Start(const std::string& device = "") {
+        if (!device.empty()) device_ = device;
+        const std::string accepter = mode_ == Mode::Raw ? "tcp" : "telnet(rfc2217),tcp";
+        Spit(dir_ + "/ser2net.yaml", "connection: &sensor\n  accepter: " + accepter + ",127.0.0.1," +
+                                         std::to_string(port_) + "\n  connector: serialdev," + device_ + "," +
+                                         std::to_string(rate_) + "n81,local\n");
+        // No UUCP lock files for a pseudo-terminal; a pid file of its own.
+        process_ = std::make_unique<Process>(std::vector<std::string>{"/usr/sbin/ser2net", "-n", "-u", "-P",
+                                                                      dir_ + "/pid", "-c", dir_ + "/ser2net.yaml"},
+                                             dir_ + "/log");
+        return process_->started() && WaitFor([this] { return Listening(port_); }, 5000);
+    }
+    void Stop() {
+        if (process_) process_->Stop();
+        process_.reset();
+    }
+    bool Restart() {
+        Stop();
+        return Start();
+    }
+
+    std::string url() const {
+        return (mode_ == Mode::Raw ? "tcp://127.0.0.1:" : "rfc2217://127.0.0.1:") + std::to_string(port_);
+    }
+    std::string log() const { return process_ ? process_->Log() : ""; }
+
+private:
+    Mode mode_;
+    uint32_t rate_;
+    uint16_t port_;
+    std::string dir_;
+    std::string device_;
+    std::unique_ptr<Process> process_;
+};
+
+}  // namespace veltrano::test
