@@ -131,6 +131,7 @@ public:
         v.gone = main_.watch().gone();
         v.path = link_.wire().devicePath();
         v.baud = link_.wire().baudRate();
+        v.serverRate = !link_.wire().setsLineRate();
         v.address = link_.deviceAddress;
         v.broadcast = main_.connection().broadcastRoute;
         v.zeroAddress = main_.connection().zeroAddressRoute;
