@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     std::vector<pid_t> sims;
     for (int b = 0; b < 4; ++b) {
         std::string bus;
-        for (int d = 0; d < 4; ++d) bus += std::string(d ? "," : "") + profiles[d] + "@" + std::to_string(d + 1) + ":9600";
+        for (int d = 0; d < 4; ++d)
+            bus += std::string(d ? "," : "") + profiles[d] + "@" + std::to_string(d + 1) + ":9600";
         sims.push_back(Spawn({VELTRANO_BENCH_SIM, "--bus", bus, "--link", dir + "/bus" + std::to_string(b)},
                              dir + "/sim" + std::to_string(b) + ".log"));
     }
@@ -118,8 +119,8 @@ int main(int argc, char** argv) {
     }
     const pid_t broker = Spawn({"/usr/sbin/mosquitto", "-c", dir + "/mosquitto.conf"}, dir + "/broker.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const pid_t heard = Spawn({"/usr/bin/mosquitto_sub", "-p", std::to_string(mqttPort), "-v", "-t", "veltrano/#"},
-                              dir + "/heard.log");
+    const pid_t heard =
+        Spawn({"/usr/bin/mosquitto_sub", "-p", std::to_string(mqttPort), "-v", "-t", "veltrano/#"}, dir + "/heard.log");
     {
         std::ofstream c(dir + "/site.json");
         c << R"({"mqtt": "mqtt://127.0.0.1:)" << mqttPort << R"(", "csv_dir": ")" << dir << R"(", "devices": [)";

@@ -136,6 +136,17 @@ TEST(ScanMore, NothingFoundAfterAnEarlierSuccessKeepsThePanelAndClearsTheRoute) 
     EXPECT_EQ(heard[0], (std::vector<uint8_t>{0xFD, 0xFD, 0xFD, 0, 0, 0xE9, 0x88}));
 }
 
+// Two devices answering the broadcast route at once: nothing is found, and
+// the result says why that may be and what finds them.
+TEST(ScanMore, GarbledRepliesPointToTheSurvey) {
+    Console con(std::vector<sim::Device::Config>{Device(7, 9600, kBroadcast), Device(9, 9600, kBroadcast)});
+    EXPECT_EQ(con.main->scan().Run(), O::NothingFound);
+    EXPECT_EQ(con.main->scan().resultText(),
+              "End of Test UnKnow BaudRate\r\nReplies came garbled: more than one device may be answering on this "
+              "bus. A survey lists them one by one (Port > Find devices on the bus…, or veltrano-cli survey).");
+    EXPECT_EQ(con.LastMessage().text, con.main->scan().resultText());
+}
+
 TEST(ScanMore, FirstPassHitNeverTriesTheRegisterRoutes) {
     Console con(Device(5, 2400, kShort | kBroadcast));
     ASSERT_EQ(con.main->scan().Run(), O::ShortFrame);

@@ -64,7 +64,9 @@ bool BaudRateTest::RegisterPass(uint8_t routeAddress, const char* format, const 
     ReportActivity(link_,
                    "communication registers at address " + std::to_string(routeAddress) + ", " + RateWords(9600));
     const uint16_t n = panel_.Exchange(RegisterBlockRead(routeAddress));
-    if (!panel_.ParseRegisterBlock(link_.rxBuffer, n, routeAddress) || n <= 3) return false;
+    const bool parsed = panel_.ParseRegisterBlock(link_.rxBuffer, n, routeAddress);
+    if (n > 3 && !parsed) ++garbled_;
+    if (!parsed || n <= 3) return false;
     window_.SetItemInt(kAddressEdit, link_.deviceAddress);
     window_.SetItemInt(kBaudEdit, state_.currentBaud);
     text_ =
@@ -122,6 +124,7 @@ BaudRateTest::Outcome BaudRateTest::Scan() {
     state_.broadcastRoute = false;
     state_.zeroAddressRoute = false;
     text_.clear();
+    garbled_ = 0;
     const std::string path = selectedPortPath_();
     // A raw network port's rate is the serial server's own: each pass runs
     // once, at it, and the wire keeps the rate it had.
@@ -136,7 +139,9 @@ BaudRateTest::Outcome BaudRateTest::Scan() {
         }
         ReportActivity(link_, "short frame at " + RateWords(rate));
         const uint16_t n = panel_.Exchange(ShortFrame(0, 0));
-        if (panel_.ParseShortFrame(link_.rxBuffer, n)) {
+        const bool parsed = panel_.ParseShortFrame(link_.rxBuffer, n);
+        if (n > 3 && !parsed) ++garbled_;
+        if (parsed) {
             window_.SetItemInt(kAddressEdit, link_.deviceAddress);
             window_.SetItemInt(kBaudEdit, state_.currentBaud);
             text_ =
@@ -167,6 +172,12 @@ BaudRateTest::Outcome BaudRateTest::Scan() {
 
     EndScan();
     text_ = "End of Test UnKnow BaudRate";
+    // Replies that came but made no sense are what two devices answering
+    // the same request at once sound like.
+    if (garbled_ > 0)
+        text_ +=
+            "\r\nReplies came garbled: more than one device may be answering on this bus. A survey lists them "
+            "one by one (Port > Find devices on the bus…, or veltrano-cli survey).";
     window_.MessageBox(text_, "Test Result", ui::Icon::None, ui::Buttons::Ok);
     return Outcome::NothingFound;
 }

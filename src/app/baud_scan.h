@@ -42,6 +42,7 @@ private:
     ConnectionPanel& panel_;
     std::function<std::string()> selectedPortPath_;
     std::string text_;
+    int garbled_ = 0;          // replies of this test that made no sense
     bool serverRate_ = false;  // the port in test does not take our rate
 };
 

@@ -230,7 +230,7 @@ namespace {
 app::LinkView::Scan ScanOf(const std::string& resultText) {
     if (resultText.empty()) return app::LinkView::Scan::None;
     if (resultText.rfind("Serial port open failed!", 0) == 0) return app::LinkView::Scan::OpenFailed;
-    if (resultText == "End of Test UnKnow BaudRate") return app::LinkView::Scan::NothingFound;
+    if (resultText.rfind("End of Test UnKnow BaudRate", 0) == 0) return app::LinkView::Scan::NothingFound;
     return app::LinkView::Scan::Found;
 }
 }  // namespace

@@ -16,9 +16,10 @@ namespace veltrano::test {
 template <class Line>
 struct ConsoleOn {
     // `ports` replaces the system's list; the device's path is added first
-    // unless `withDevice` is false.
-    explicit ConsoleOn(const sim::Device::Config& device, bool withDevice = true, std::vector<PortEntry> ports = {})
-        : sim(device) {
+    // unless `withDevice` is false. `devices`: one device's config, or a bus's.
+    template <class Devices>
+    explicit ConsoleOn(const Devices& devices, bool withDevice = true, std::vector<PortEntry> ports = {})
+        : sim(devices) {
         link = LinkTo(sim);
         app::MainOptions mo;
         if (withDevice) mo.leadingPorts.push_back(PortEntry{sim.path(), "sim"});
