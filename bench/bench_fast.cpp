@@ -79,7 +79,7 @@ struct Server {
         FILE* f = std::fopen(path.c_str(), "w");
         std::fprintf(f,
                      "connection: &bench\n  accepter: tcp,127.0.0.1,%d\n  connector: serialdev,%s,9600n81,local\n"
-                     "  options:\n    kickolduser: true\n",
+                     "  options:\n    kickolduser: true\n    mdns: false\n",
                      port, device.c_str());
         std::fclose(f);
         std::vector<std::string> args{"/usr/sbin/ser2net", "-n", "-c", path};
@@ -170,10 +170,12 @@ int main(int argc, char** argv) {
                               }});
     Compare("1. one read per process (start, open, read, exit)", perProcess, runs);
 
-    for (bool fast : {false, true}) {
+    // Through a network port replies always end when whole: one way to time.
+    const std::vector<bool> modes = tcp ? std::vector<bool>{true} : std::vector<bool>{false, true};
+    for (bool fast : modes) {
         Console c(kanbanPort, Profile("kanban").address, fast);
         pages::DevicePage* page = c.main->ShowPage("TemHumKanbanPage");
-        Compare(fast ? "   by length" : "2. kanban page, Inquire every row (8 reads)",
+        Compare(fast && !tcp ? "   by length" : "2. kanban page, Inquire every row (8 reads)",
                 {{fast ? "completion by length" : "silence rule",
                   [&] {
                       const auto t = Clock::now();
@@ -184,10 +186,11 @@ int main(int argc, char** argv) {
         c.link.portOpen = false;
         c.link.wire().Close();
     }
-    for (bool fast : {false, true}) {
+    for (bool fast : modes) {
         Console c(gasPort, Profile("multigas").address, fast);
         pages::DevicePage* page = c.main->ShowPage("MultiGasPage");
-        Compare(fast ? "   by length" : "3. multi-parameter gas page, one real-time tick (block read of 19 registers)",
+        Compare(fast && !tcp ? "   by length"
+                             : "3. multi-parameter gas page, one real-time tick (block read of 19 registers)",
                 {{fast ? "completion by length" : "silence rule",
                   [&] {
                       const auto t = Clock::now();

@@ -2,45 +2,15 @@
 // A Mosquitto broker of the test's own: its configuration, port and folder,
 // started and stopped (and started again on the same port) by the test;
 // and the broker's own client, mosquitto_sub, writing what it hears.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/files.h"
 #include "support/process.h"
+#include "support/tcp.h"
 
 namespace veltrano::test {
-
-// A TCP port of 127.0.0.1 no one listens on now.
-inline int FreeTcpPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
-
-inline bool Listening(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
 
 class Broker {
 public:
@@ -56,12 +26,12 @@ public:
         WaitFor([&] { return Listening(port_); }, 5000);
     }
     void Stop() { process_.reset(); }
-    int port() const { return port_; }
+    uint16_t port() const { return port_; }
     std::string url() const { return "mqtt://127.0.0.1:" + std::to_string(port_); }
 
 private:
     TempDir dir_;
-    int port_;
+    uint16_t port_;
     std::unique_ptr<Process> process_;
 };
 
