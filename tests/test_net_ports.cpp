@@ -459,6 +459,24 @@ TEST(WireSer2netCli, PageInquireAndSet) {
     }
 }
 
+// A survey through a server: every device of the bus behind it, in spite of
+// the server's gathering of the line's bytes before it sends them on.
+TEST(WireSer2netCli, SurveyFindsTheBusBehindTheServer) {
+    std::vector<sim::Device::Config> devices(2, Kanban());
+    devices[0].address = 3;
+    devices[1].address = 77;
+    sim::Simulator bus(devices);
+    ASSERT_TRUE(bus.Start());
+    Ser2net net(Mode::Raw);
+    ASSERT_TRUE(net.Start(bus.path())) << net.log();
+    const test::Captured c = test::Capture([&](FILE* out, FILE* err) {
+        return cli::Run({"--port", net.url(), "survey", "--bauds", "9600", "--to", "80"}, out, err);
+    });
+    EXPECT_EQ(c.code, 0) << c.err;
+    EXPECT_NE(c.out.find("address 3 at 9600 baud: register 0 = "), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("address 77 at 9600 baud: register 0 = "), std::string::npos) << c.out;
+}
+
 TEST(WireSer2netCli, PollCarriesOnAcrossAServerRestart) {
     sim::Simulator sim(Kanban());
     ASSERT_TRUE(sim.Start());

@@ -35,8 +35,9 @@ Survey::Outcome Survey::Run() {
         }
         const std::string at = std::to_string(rate) + " baud";
         ReportActivity(link_, "survey of the bus at " + at);
-        const int polls =
-            static_cast<int>(std::ceil(SurveyWaitMs(rate, link_.wire().completesByLength()) / kSurveyPollMs));
+        // A server on the network hands a reply on later than the line has it.
+        const double waitMs = SurveyWaitMs(rate, link_.wire().completesByLength()) + link_.wire().ExtraLatencyMs();
+        const int polls = static_cast<int>(std::ceil(waitMs / kSurveyPollMs));
         for (int k = 0; k < count; ++k) {
             const uint8_t address = static_cast<uint8_t>(plan_.from + k);
             ReportProgress(link_, at + ": address " + std::to_string(address) + " of " + std::to_string(plan_.to));

@@ -52,7 +52,8 @@ constexpr int kSurveyPollMs = 2;
 // turnaround and the receive side's poll; without completion by length also
 // the 30 ms of quiet after which the receive side hands a reply over. At
 // 9600 that is 53.3 ms (23.3 ms completed by length), so that a sweep of
-// 1..247 stays within 15 s; a device slower to answer is missed.
+// 1..247 stays within 15 s; a device slower to answer is missed. Through a
+// serial server on the network the wire's own latency is added.
 double SurveyWaitMs(uint32_t rate, bool completesByLength);
 
 class Survey {

@@ -45,6 +45,7 @@ public:
     void SetCompletionByLength(bool on) override { serial_.SetCompletionByLength(on); }
     bool setsLineRate() const override { return current_->setsLineRate(); }
     std::string HangUpText() const override { return current_->HangUpText(); }
+    int ExtraLatencyMs() const override { return current_->ExtraLatencyMs(); }
 
     SendReport Send(const uint8_t* request, uint16_t length) override { return current_->Send(request, length); }
     uint16_t Await(uint8_t* reply, uint16_t maximum, const ReplyWait& wait) override {

@@ -47,6 +47,9 @@ public:
     bool completesByLength() const override { return true; }
     bool setsLineRate() const override { return false; }
     std::string HangUpText() const override { return hangUpText_; }
+    // A server's gathering of the line's bytes (ser2net's character delay
+    // among them) and a local network's round trip.
+    int ExtraLatencyMs() const override { return 25; }
 
     SendReport Send(const uint8_t* request, uint16_t length) override;
     uint16_t Await(uint8_t* reply, uint16_t maximum, const ReplyWait& wait) override;

@@ -72,6 +72,10 @@ public:
     // Why the device side went away, in words ("the server closed the
     // connection"); "" when there is nothing more to say than that it did.
     virtual std::string HangUpText() const { return ""; }
+    // How much later than its last byte on the line a reply can arrive
+    // through this wire: a serial server gathers the line's bytes before it
+    // sends them on, and the network adds its own time.
+    virtual int ExtraLatencyMs() const { return 0; }
 
     // Drops whatever is left of earlier replies, then sends the request.
     virtual SendReport Send(const uint8_t* request, uint16_t length) = 0;
