@@ -5,7 +5,7 @@
 // one core), its resident memory after the first minute's warm-up and at
 // the end, messages heard against those its rows say were due, and rows
 // written against seconds x devices.
-// Usage: bench_monitor [--seconds N] (default 600)
+// Usage: bench_monitor [--seconds N] (default 600) [--fast] (serial replies end when whole)
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -88,8 +88,11 @@ long RssKb(pid_t pid) {
 
 int main(int argc, char** argv) {
     int seconds = 600;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (!std::strcmp(argv[i], "--seconds")) seconds = std::atoi(argv[i + 1]);
+    bool fast = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--fast")) fast = true;
+    }
     char tmpl[] = "/tmp/bench-monitor-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     const char* profiles[] = {"temhum", "kanban", "co2", "multigas"};
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
         std::ofstream y(dir + "/ser2net.yaml");
         for (int i = 0; i < 2; ++i)
             y << "connection: &bus" << i << "\n  accepter: tcp,127.0.0.1," << tcp[i] << "\n  connector: serialdev,"
-              << dir << "/bus" << i << ",9600n81,local\n";
+              << dir << "/bus" << i << ",9600n81,local\n  options:\n    mdns: false\n";
     }
     const pid_t server = Spawn({"/usr/sbin/ser2net", "-n", "-c", dir + "/ser2net.yaml"}, dir + "/ser2net.log");
     const int mqttPort = FreePort();
@@ -123,7 +126,8 @@ int main(int argc, char** argv) {
         Spawn({"/usr/bin/mosquitto_sub", "-p", std::to_string(mqttPort), "-v", "-t", "veltrano/#"}, dir + "/heard.log");
     {
         std::ofstream c(dir + "/site.json");
-        c << R"({"mqtt": "mqtt://127.0.0.1:)" << mqttPort << R"(", "csv_dir": ")" << dir << R"(", "devices": [)";
+        c << R"({"mqtt": "mqtt://127.0.0.1:)" << mqttPort << R"(", "csv_dir": ")" << dir << R"(", "fast": )"
+          << (fast ? "true" : "false") << R"(, "devices": [)";
         for (int b = 0; b < 4; ++b)
             for (int d = 0; d < 4; ++d)
                 c << (b || d ? ",\n" : "\n") << R"({"name": "bus)" << b << "-" << profiles[d] << R"(", "port": ")"
@@ -168,8 +172,8 @@ int main(int argc, char** argv) {
             if (line.find("/availability ") == std::string::npos) ++messages;
     }
     const double total = warmUp + wall;
-    std::printf("16 devices on 4 buses (2 through ser2net), every 1 s, %.0f s measured after %d s of warm-up\n", wall,
-                warmUp);
+    std::printf("16 devices on 4 buses (2 through ser2net), every 1 s, %.0f s measured after %d s of warm-up%s\n", wall,
+                warmUp, fast ? ", serial replies ending when whole" : "");
     std::printf("CPU: %.2f %% of one core\n", (cpu1 - cpu0) / wall * 100);
     std::printf("resident memory: %ld kB after the warm-up, %ld kB at the end\n", rss0, rss1);
     std::printf("rows written: %ld, against about %.0f (16 x %.0f s)\n", rows, 16 * total, total);

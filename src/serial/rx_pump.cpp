@@ -69,6 +69,7 @@ void RxPump::HandOver() {
     const uint16_t c = wire_.receiveQueue.Count();
     for (uint16_t i = 0; i < c; ++i) wire_.frameQueue.Push(wire_.receiveQueue.Pop());
     burstLength_ = 0;
+    wire_.FrameReady();
 }
 
 void RxPump::Run() {

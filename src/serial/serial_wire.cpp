@@ -59,19 +59,42 @@ bool SerialWire::Whole(const uint8_t* bytes, uint16_t n) const {
     return expect_ && expect_(bytes, n);
 }
 
+void SerialWire::FrameReady() {
+    { std::lock_guard<std::mutex> lock(frameMutex_); }
+    frameReady_.notify_all();
+}
+
 uint16_t SerialWire::Await(uint8_t* reply, uint16_t maximum, const ReplyWait& wait) {
-    // A reply handed over the moment it is whole is taken within a
-    // millisecond, not at the next of the wait's rounds; the wait is as long
-    // either way, and told in its own rounds.
-    const int step = byLength_ && wait.pollMs > 1 ? 1 : wait.pollMs;
-    const int total = wait.polls * wait.pollMs;
-    for (int waited = step; waited <= total; waited += step) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(step));
-        const uint16_t n = TakeFrame(*this, reply, maximum);
-        if (n > 0) return n;
-        if (wait.waiting && waited % wait.pollMs == 0) wait.waiting(waited);
+    if (!byLength_) {
+        // The rule as it stands: rounds of a sleep and a look at the frame queue.
+        for (int poll = 0; poll < wait.polls; ++poll) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait.pollMs));
+            const uint16_t n = TakeFrame(*this, reply, maximum);
+            if (n > 0) return n;
+            if (wait.waiting) wait.waiting((poll + 1) * wait.pollMs);
+        }
+        return 0;
     }
-    return 0;
+    // A reply handed over the moment it is whole is taken the moment it is
+    // handed over; the wait is as long, told in its own rounds when someone
+    // listens, and sleeps otherwise.
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(wait.polls * wait.pollMs);
+    int told = 0;
+    for (;;) {
+        auto until = end;
+        if (wait.waiting) until = std::min(end, start + std::chrono::milliseconds((told + 1) * wait.pollMs));
+        {
+            std::unique_lock<std::mutex> lock(frameMutex_);
+            frameReady_.wait_until(lock, until, [&] { return frameQueue.Count() > 0; });
+        }
+        if (const uint16_t n = TakeFrame(*this, reply, maximum); n > 0) return n;
+        const auto now = Clock::now();
+        if (now >= end) return 0;
+        while (wait.waiting && told < wait.polls && now >= start + std::chrono::milliseconds((told + 1) * wait.pollMs))
+            wait.waiting(++told * wait.pollMs);
+    }
 }
 
 }  // namespace veltrano

@@ -5,6 +5,7 @@
 // in rounds of a sleep and a look at the frame queue).
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -49,8 +50,10 @@ public:
     void Expect(ReplyComplete complete) override;
     bool completesByLength() const override { return byLength_.load(); }
     void SetCompletionByLength(bool on) override { byLength_ = on; }
-    // For the receive thread: the burst so far is a whole reply.
+    // For the receive thread: the burst so far is a whole reply; a burst
+    // was handed over to the frame queue.
     bool Whole(const uint8_t* bytes, uint16_t n) const;
+    void FrameReady();
 
     SendReport Send(const uint8_t* request, uint16_t length) override;
     uint16_t Await(uint8_t* reply, uint16_t maximum, const ReplyWait& wait) override;
@@ -80,6 +83,8 @@ private:
     std::atomic<bool> byLength_{false};
     mutable std::mutex expectMutex_;
     ReplyComplete expect_;
+    std::mutex frameMutex_;
+    std::condition_variable frameReady_;
 };
 
 // Drains up to `maximum` bytes of the frame queue into `buffer`, in order.

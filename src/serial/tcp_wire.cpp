@@ -146,7 +146,8 @@ uint16_t TcpWire::Await(uint8_t* reply, uint16_t maximum, const ReplyWait& wait)
     const auto end = start + std::chrono::milliseconds(wait.polls * wait.pollMs);
     const auto silence = std::chrono::milliseconds(kSilenceMs);
     const auto step = std::chrono::milliseconds(std::max(1, wait.pollMs));
-    auto nextTell = start + step;
+    // With nobody to tell how long it has waited, the wait wakes only for bytes.
+    auto nextTell = wait.waiting ? start + step : end;
     int told = 0;
     uint16_t n = 0;
     Clock::time_point last{};
@@ -173,9 +174,9 @@ uint16_t TcpWire::Await(uint8_t* reply, uint16_t maximum, const ReplyWait& wait)
         }
         // The server went: what came of the reply is all there will be.
         if (!open) return n;
-        while (Clock::now() >= nextTell && told < wait.polls) {
+        while (wait.waiting && Clock::now() >= nextTell && told < wait.polls) {
             ++told;
-            if (wait.waiting && n == 0) wait.waiting(told * wait.pollMs);
+            if (n == 0) wait.waiting(told * wait.pollMs);
             nextTell += step;
         }
     }
