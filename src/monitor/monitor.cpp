@@ -146,7 +146,7 @@ void Monitor::Tick(Port& port, Slot& slot) {
         } else if (const std::string why = "cannot open " + port.name + ": " + link.wire().OpenErrorText();
                    why != port.openTrouble) {
             port.openTrouble = why;
-            Tell(why + " (trying again at each poll)");
+            Tell(why + (why.back() == '.' ? "" : ".") + " Trying again at each poll.");
         }
     }
     link.deviceAddress = d.address;
