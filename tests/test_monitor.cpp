@@ -384,6 +384,51 @@ TEST_F(WireMonitor, ABrokerRestartLosesNoCsvRowAndLearnsDiscoveryAgain) {
     EXPECT_EQ(Lines(Slurp(dir.path() + "/k.csv")).size(), rows + 1);
 }
 
+// mqtts://: the broker's certificate checked against the CA file given; a
+// CA that did not sign it gets no connection, and no reading through.
+TEST(WireMonitorTls, ReadingsGoOverTlsOnlyToTheBrokerTheCaVouchesFor) {
+    Broker broker(true);
+    ASSERT_TRUE(broker.ok()) << "openssl could not make the certificates";
+    Subscriber heard(broker);
+    sim::MemoryLine line(DeviceOf("temhum"), "line-a");
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "trusted" : "another CA");
+        monitor::MonitorConfig c;
+        std::string error;
+        const std::string name = trusted ? "trusted" : "untrusted";
+        ASSERT_TRUE(monitor::ParseMonitorConfig(
+            R"({"mqtt": ")" + broker.url() + R"(", "devices": [{"name": ")" + name +
+                R"(", "port": "line-a", "baud": )" + std::to_string(line.device().baud()) + R"(, "address": )" +
+                std::to_string(DeviceOf("temhum").address) + R"(, "page": "TemHumidityPage", "every": 0.2}]})",
+            "tls.json", &c, &error))
+            << error;
+        TempDir other;
+        if (trusted) {
+            c.mqtt.caFile = broker.caFile();
+        } else {
+            // A CA of its own, which never signed the broker's certificate.
+            ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=other -keyout " +
+                                   other.path() + "/k -out " + other.path() + "/ca.crt >/dev/null 2>&1")
+                                      .c_str()),
+                      0);
+            c.mqtt.caFile = other.path() + "/ca.crt";
+        }
+        monitor::MqttOutput mqtt(c.mqtt);
+        monitor::Monitor m(c, {&mqtt}, [&](const std::string&) { return std::make_unique<Link>(line.MakeWire()); });
+        ASSERT_TRUE(m.Start(&error)) << error;
+        if (trusted) {
+            EXPECT_TRUE(heard.Heard("veltrano/trusted/Temperature", ""));
+        } else {
+            std::this_thread::sleep_for(1500ms);
+            EXPECT_FALSE(mqtt.connected());
+            EXPECT_TRUE(heard.On("veltrano/untrusted/Temperature").empty());
+        }
+        const auto stopping = std::chrono::steady_clock::now();
+        m.Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, 3s) << "not held by the client's retries";
+    }
+}
+
 // The service as systemd runs it: veltrano-cli monitor against devices on a
 // pseudo-terminal. SIGHUP rereads the configuration (a refused one leaves
 // the running one going); a kill leaves the last will; SIGTERM ends it

@@ -127,8 +127,12 @@ void MqttOutput::Close() {
         for (const DeviceFacts& d : devices_) Publish(DeviceAvailabilityTopic(settings_, d), "offline", 1, true);
         Publish(ServiceAvailabilityTopic(settings_), "offline", 1, true);
     }
+    // Connected: the offline notices go out before the thread ends. Not
+    // connected: its thread may be asleep before a retry, up to half a
+    // minute, and there is nothing left to send.
+    const bool flush = connected_;
     mosquitto_disconnect(mosq_);
-    mosquitto_loop_stop(mosq_, false);
+    mosquitto_loop_stop(mosq_, !flush);
     mosquitto_destroy(mosq_);
     mosq_ = nullptr;
     open_ = false;

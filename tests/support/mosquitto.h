@@ -2,6 +2,7 @@
 // A Mosquitto broker of the test's own: its configuration, port and folder,
 // started and stopped (and started again on the same port) by the test;
 // and the broker's own client, mosquitto_sub, writing what it hears.
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +15,26 @@ namespace veltrano::test {
 
 class Broker {
 public:
-    Broker() : port_(FreeTcpPort()) {
-        Spit(dir_.path() + "/mosquitto.conf",
-             "listener " + std::to_string(port_) + " 127.0.0.1\nallow_anonymous true\npersistence false\n");
+    // `tls`: an mqtts listener whose certificate, for 127.0.0.1, a CA of the
+    // test's own signed (caFile()).
+    explicit Broker(bool tls = false) : port_(FreeTcpPort()), tls_(tls) {
+        std::string conf =
+            "listener " + std::to_string(port_) + " 127.0.0.1\nallow_anonymous true\npersistence false\n";
+        if (tls) {
+            const std::string d = dir_.path();
+            const std::string make =
+                "cd " + d +
+                " && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=test-ca -keyout ca.key -out ca.crt"
+                " && openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout server.key -out server.csr"
+                " && printf 'subjectAltName=IP:127.0.0.1' > san.ext"
+                " && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2"
+                " -extfile san.ext -out server.crt"
+                // A broker started by root reads its files as the mosquitto user.
+                " && chmod a+r ca.crt server.crt server.key";
+            ok_ = std::system(("(" + make + ") >/dev/null 2>&1").c_str()) == 0;
+            conf += "cafile " + d + "/ca.crt\ncertfile " + d + "/server.crt\nkeyfile " + d + "/server.key\n";
+        }
+        Spit(dir_.path() + "/mosquitto.conf", conf);
         Start();
     }
     void Start() {
@@ -26,21 +44,24 @@ public:
         WaitFor([&] { return Listening(port_); }, 5000);
     }
     void Stop() { process_.reset(); }
+    bool ok() const { return ok_; }
+    bool tls() const { return tls_; }
     uint16_t port() const { return port_; }
-    std::string url() const { return "mqtt://127.0.0.1:" + std::to_string(port_); }
+    std::string url() const { return (tls_ ? "mqtts://127.0.0.1:" : "mqtt://127.0.0.1:") + std::to_string(port_); }
+    std::string caFile() const { return dir_.path() + "/ca.crt"; }
 
 private:
     TempDir dir_;
     uint16_t port_;
+    bool tls_;
+    bool ok_ = true;
     std::unique_ptr<Process> process_;
 };
 
 // mosquitto_sub on every topic, each message a line "TOPIC PAYLOAD".
 class Subscriber {
 public:
-    explicit Subscriber(const Broker& broker)
-        : process_({"/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-v", "-t", "#"},
-                   dir_.path() + "/heard.log") {}
+    explicit Subscriber(const Broker& broker) : process_(Args(broker), dir_.path() + "/heard.log") {}
     std::vector<std::string> Lines() const { return test::Lines(process_.Log()); }
     // The messages heard on `topic`, payloads in order.
     std::vector<std::string> On(const std::string& topic) const {
@@ -61,6 +82,12 @@ public:
     }
 
 private:
+    static std::vector<std::string> Args(const Broker& broker) {
+        std::vector<std::string> a{"/usr/bin/mosquitto_sub",      "-h", "127.0.0.1", "-p",
+                                   std::to_string(broker.port()), "-v", "-t",        "#"};
+        if (broker.tls()) a.insert(a.end(), {"--cafile", broker.caFile()});
+        return a;
+    }
     TempDir dir_;
     Process process_;
 };
