@@ -5,7 +5,8 @@
 // one core), its resident memory after the first minute's warm-up and at
 // the end, messages heard against those its rows say were due, and rows
 // written against seconds x devices.
-// Usage: bench_monitor [--seconds N] (default 600) [--fast] (serial replies end when whole)
+// Usage: bench_monitor [--seconds N] (default 600) [--silence] (serial replies end by
+// 30 ms of silence, "fast": false, rather than when whole)
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -88,10 +89,10 @@ long RssKb(pid_t pid) {
 
 int main(int argc, char** argv) {
     int seconds = 600;
-    bool fast = false;
+    bool fast = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--fast")) fast = true;
+        if (!std::strcmp(argv[i], "--silence")) fast = false;
     }
     char tmpl[] = "/tmp/bench-monitor-XXXXXX";
     const std::string dir = mkdtemp(tmpl);

@@ -42,6 +42,7 @@ TEST(MonitorConfig, AGoodFileIsReadWithItsDefaults) {
     EXPECT_EQ(c.mqtt.host, "127.0.0.1");
     EXPECT_EQ(c.mqtt.port, 1883);
     EXPECT_EQ(c.mqtt.clientId, "veltrano-monitor-site");
+    EXPECT_TRUE(c.fast) << "replies end when whole unless told not to";
     ASSERT_EQ(c.devices.size(), 1u);
     EXPECT_EQ(c.devices[0].select, (std::vector<std::pair<int, std::string>>{{1131, "NH3&Tem&Hum 0-50ppm"}}));
 }
@@ -80,6 +81,8 @@ TEST(MonitorConfig, AMistakeIsRefusedWithTheFileTheEntryAndTheReason) {
          "port 99999 is not 1 to 65535"},
         {R"({"client_id": "a", "devices": [{"name": "a", "port": "p", "page": "TiltPage"}]})",
          "is also a device's name"},
+        {R"({"fast": "no", "devices": [{"name": "a", "port": "p", "page": "TiltPage"}]})",
+         "fast: must be true or false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

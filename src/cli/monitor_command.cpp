@@ -37,15 +37,14 @@ struct MonitorOptions {
     bool csvDirGiven = false;
     std::string clientId;
     std::string caFile;
-    bool fast = false;
 };
 
 const char* kMonitorUsage =
-    "usage: veltrano-cli monitor CONFIG [--mqtt URL] [--csv-dir DIR] [--client-id ID] [--mqtt-ca FILE] [--fast]\n"
+    "usage: veltrano-cli monitor CONFIG [--mqtt URL] [--csv-dir DIR] [--client-id ID] [--mqtt-ca FILE]\n"
     "  polls every device CONFIG lists on its own schedule; readings to a CSV file per device\n"
     "  (--csv-dir, or the file's \"csv_dir\") and to an MQTT broker (--mqtt mqtt://[USER:PASSWORD@]HOST[:PORT]\n"
-    "  or mqtts://..., or the file's \"mqtt\"); --fast (or \"fast\": true): replies on serial ports end when\n"
-    "  whole; SIGTERM or Ctrl-C ends it, SIGHUP rereads CONFIG\n";
+    "  or mqtts://..., or the file's \"mqtt\"); replies on serial ports end when whole unless the file says\n"
+    "  \"fast\": false; SIGTERM or Ctrl-C ends it, SIGHUP rereads CONFIG\n";
 
 // "2026-12-13T05:20:01.123+01:00 device gone: ..." on stderr, one line at a time.
 class Journal {
@@ -92,7 +91,6 @@ bool Load(const MonitorOptions& m, monitor::MonitorConfig* config, std::string* 
     }
     if (!m.caFile.empty()) config->mqtt.caFile = m.caFile;
     if (m.csvDirGiven) config->csvDir = m.csvDir;
-    if (m.fast) config->fast = true;
     if (config->mqtt.url.empty() && config->csvDir.empty()) {
         *error = m.config + ": the readings go nowhere: give \"mqtt\" or \"csv_dir\" (or --mqtt, --csv-dir)";
         return false;
@@ -146,8 +144,6 @@ int RunMonitor(const std::vector<std::string>& args, FILE* out, FILE* err) {
             if (!value(&m.csvDir, &m.csvDirGiven)) return Usage(err, "--csv-dir needs a DIR");
         } else if (a == "--client-id") {
             if (!value(&m.clientId)) return Usage(err, "--client-id needs an ID");
-        } else if (a == "--fast") {
-            m.fast = true;
         } else if (a == "--mqtt-ca") {
             if (!value(&m.caFile)) return Usage(err, "--mqtt-ca needs a FILE");
         } else if (!a.empty() && a[0] == '-') {

@@ -47,8 +47,10 @@ struct MonitorConfig {
     MqttSettings mqtt;
     std::string csvDir;  // "": no CSV files
     // Replies on serial ports end when whole rather than after 30 ms of
-    // silence (network ports always do): "fast": true, or --fast.
-    bool fast = false;
+    // silence (network ports always do). On unless "fast": false: a monitor
+    // of many devices spends most of its time otherwise waiting for the
+    // silence, and twice the processor time.
+    bool fast = true;
     std::vector<DeviceSettings> devices;
 };
 
