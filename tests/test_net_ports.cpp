@@ -507,7 +507,8 @@ TEST(WireSer2netCli, PollCarriesOnAcrossAServerRestart) {
     const size_t gone = c.err.find("device gone: " + net.url() +
                                    " (the server closed the connection; trying to reopen it once a second)");
     EXPECT_NE(gone, std::string::npos) << c.err;
-    EXPECT_NE(c.err.find("reconnected: " + net.url(), gone == std::string::npos ? 0 : gone), std::string::npos)
+    EXPECT_NE(c.err.find("reconnected: " + net.url() + " at the server's rate", gone == std::string::npos ? 0 : gone),
+              std::string::npos)
         << c.err;
     std::remove(csv.c_str());
 }

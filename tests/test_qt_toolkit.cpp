@@ -305,8 +305,12 @@ TEST_F(Toolkit, WorkShowsItsProgressLocksTheButtonsAndStopsWhenCancelled) {
 }
 
 // "Find devices on the bus…" lists the devices as they answer; choosing
-// one opens the port at its rate and addresses it, as the panel shows.
+// one opens the port at its rate and addresses it, as the panel and the
+// status bar show, whatever an earlier Test Baud Rate found.
 TEST_F(Toolkit, FindDevicesListsThemAndChoosingOneUsesIt) {
+    device().SetFault({sim::Fault::Kind::Silent});
+    w->Scan();
+    device().SetFault({});
     device().SetRegister(0, 455);
     qt::SurveyDialog* survey = w->window().ShowSurvey();
     ASSERT_NE(survey, nullptr);
@@ -324,6 +328,11 @@ TEST_F(Toolkit, FindDevicesListsThemAndChoosingOneUsesIt) {
     EXPECT_TRUE(w->window().state().link.open);
     EXPECT_EQ(qobject_cast<QLineEdit*>(w->PanelWidget(app::kAddressEdit))->text(), "1");
     EXPECT_TRUE(w->PanelWidget(app::kSetAddress)->isEnabled()) << "the panel talks to it now";
+    const qt::WindowStatus& status = w->window().status();
+    EXPECT_TRUE(status.connectionText().endsWith(" · 9600 baud · address 1 · found by the survey"))
+        << status.connectionText().toStdString();
+    EXPECT_TRUE(status.outcomeText().endsWith(" Find devices: using address 1 at 9600 baud"))
+        << status.outcomeText().toStdString();
 }
 
 TEST(TrendValue, OnlyAWholeNumberIsDrawn) {

@@ -42,7 +42,12 @@ std::string LinkWatch::Describe(Event event) const {
             return "device gone: " + path + " (" + (why.empty() ? "" : why + "; ") +
                    "trying to reopen it once a second)";
         }
-        case Event::Back: return "reconnected: " + path + " at " + std::to_string(link_.wire().baudRate()) + " baud";
+        case Event::Back: {
+            // A raw network port runs at the server's rate, whatever ours says.
+            const Wire& wire = link_.wire();
+            return "reconnected: " + path + " at " +
+                   (wire.setsLineRate() ? std::to_string(wire.baudRate()) + " baud" : "the server's rate");
+        }
         case Event::None: break;
     }
     return "";

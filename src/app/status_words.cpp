@@ -37,6 +37,8 @@ std::string ConnectionWords(const LinkView& link) {
         s += "zero-address route";
     else if (link.scan == LinkView::Scan::NothingFound)
         s += "no device found";
+    else if (link.scan == LinkView::Scan::Surveyed)
+        s += "found by the survey";
     else
         s += "short frame";
     if (link.hungUp) s += " · device gone";

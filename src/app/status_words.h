@@ -30,8 +30,8 @@ struct LinkView {
     uint8_t address = 0;      // put into every request
     bool broadcast = false;   // route flags
     bool zeroAddress = false;
-    enum class Scan { None, Found, NothingFound, OpenFailed } scan = Scan::None;  // the last test
-    std::string selected;                                                         // the port list's selection
+    enum class Scan { None, Found, NothingFound, OpenFailed, Surveyed } scan = Scan::None;  // the last test
+    std::string selected;                                                                   // the port list's selection
     bool operator==(const LinkView&) const = default;
 };
 

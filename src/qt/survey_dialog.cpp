@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/main_dialog.h"
 #include "qt/main_window.h"
+#include "qt/window_status.h"
 
 namespace veltrano::qt {
 
@@ -150,7 +152,11 @@ void SurveyDialog::Add(const app::SurveyHit& hit, uint16_t reg) {
 void SurveyDialog::Use(int row) {
     if (running_ || row < 0 || row >= static_cast<int>(found_.size())) return;
     const app::SurveyHit hit = found_[static_cast<size_t>(row)];
-    window_.RunWork("Use device", [hit](app::MainDialog& main) { main.UseSurveyed(hit); });
+    auto opened = std::make_shared<bool>(false);
+    MainWindow* window = &window_;
+    window_.RunWork(
+        "Use device", [hit, opened](app::MainDialog& main) { *opened = main.UseSurveyed(hit); },
+        [window, hit, opened] { window->status().DeviceChosen(hit, *opened); });
     accept();
 }
 

@@ -244,7 +244,8 @@ void WindowStatus::FinishPending() {
             case app::LinkView::Scan::Found: SetOutcome("Test Baud Rate: device found"); break;
             case app::LinkView::Scan::NothingFound: SetOutcome("Test Baud Rate: no device answered"); break;
             case app::LinkView::Scan::OpenFailed: SetOutcome("Test Baud Rate: the port could not be opened"); break;
-            case app::LinkView::Scan::None: break;
+            case app::LinkView::Scan::None:
+            case app::LinkView::Scan::Surveyed: break;
         }
         return;
     }
@@ -303,6 +304,15 @@ void WindowStatus::WorkBegins(const std::string& title) {
 void WindowStatus::WorkDone() {
     ActionDone(nullptr, 0);
     if (actions_ == 0) work_.clear();
+}
+
+void WindowStatus::DeviceChosen(const app::SurveyHit& device, bool opened) {
+    // Whatever the last Test Baud Rate found, this is the device now.
+    scan_ = opened ? app::LinkView::Scan::Surveyed : app::LinkView::Scan::OpenFailed;
+    SetOutcome(opened ? "Find devices: using address " + std::to_string(device.address) + " at " +
+                            std::to_string(device.baud) + " baud"
+                      : "Find devices: the port could not be opened");
+    Refresh();
 }
 
 void WindowStatus::TimerBegins(const ui::Dialog* dialog, int timerId) {

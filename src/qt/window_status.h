@@ -14,6 +14,7 @@
 
 #include "app/model_thread.h"
 #include "app/status_words.h"
+#include "app/survey.h"
 
 class QPushButton;
 class QTimer;
@@ -63,6 +64,9 @@ public:
     // can be cancelled; `title` names it beside its progress.
     void WorkBegins(const std::string& title);
     void WorkDone();
+    // A device the survey found was chosen: the port is open on it, or
+    // could not be opened.
+    void DeviceChosen(const app::SurveyHit& device, bool opened);
     // Fields again from the model's state.
     void Refresh();
 
