@@ -7,9 +7,6 @@
 //  3. one real-time tick of the multi-parameter gas page (a block read of
 //     19 registers).
 // Usage: bench_fast [--runs N] [--tcp]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +21,9 @@
 #include "app/main_dialog.h"
 #include "app/page_actions.h"
 #include "sim/simulator.h"
+#include "spawn.h"
 #include "ui/recording_host.h"
 
-extern char** environ;
 using namespace veltrano;
 using Clock = std::chrono::steady_clock;
 
@@ -44,23 +41,8 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // One process to its end: wall time in ms, or -1 if it failed.
 double Timed(std::vector<std::string> args) {
-    std::vector<char*> av;
-    for (auto& a : args) av.push_back(a.data());
-    av.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const auto t = Clock::now();
-    double ms = -1;
-    if (posix_spawn(&pid, av[0], &fa, nullptr, av.data(), environ) == 0) {
-        int st = 0;
-        waitpid(pid, &st, 0);
-        if (WIFEXITED(st) && WEXITSTATUS(st) == 0) ms = Ms(Clock::now() - t);
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    return ms;
+    const bench::Run r = bench::TimedRun(std::move(args));
+    return r.ok ? r.ms : -1;
 }
 
 sim::Device::Config Profile(const char* name) {
@@ -82,16 +64,11 @@ struct Server {
                      "  options:\n    kickolduser: true\n    mdns: false\n",
                      port, device.c_str());
         std::fclose(f);
-        std::vector<std::string> args{"/usr/sbin/ser2net", "-n", "-c", path};
-        std::vector<char*> av;
-        for (auto& a : args) av.push_back(a.data());
-        av.push_back(nullptr);
-        posix_spawn(&pid, av[0], nullptr, nullptr, av.data(), environ);
+        pid = bench::Spawn({"/usr/sbin/ser2net", "-n", "-c", path});
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     ~Server() {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        bench::End(pid);
         unlink(path.c_str());
     }
     pid_t pid = -1;

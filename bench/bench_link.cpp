@@ -7,10 +7,9 @@
 // Under wine (scripts/test-windows with BENCH=ON) the device is served
 // through pty-bridge on a mapped COM port, and there is no mbpoll.
 #ifndef _WIN32
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "spawn.h"
 #endif
 
 #include <algorithm>
@@ -25,9 +24,6 @@
 #include "serial/rx_pump.h"
 #include "sim/simulator.h"
 
-#ifndef _WIN32
-extern char** environ;
-#endif
 using namespace veltrano;
 using Clock = std::chrono::steady_clock;
 
@@ -155,25 +151,13 @@ int main(int argc, char** argv) {
                                       "-1",
                                       "-q",
                                       path};
-        std::vector<char*> av;
-        for (auto& a : args) av.push_back(a.data());
-        av.push_back(nullptr);
         std::vector<double> mt;
         int bad = 0;
         for (int i = 0; i < mbpollRuns; ++i) {
-            posix_spawn_file_actions_t fa;
-            posix_spawn_file_actions_init(&fa);
-            posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-            pid_t pid;
-            const auto t = Clock::now();
-            if (posix_spawn(&pid, av[0], &fa, nullptr, av.data(), environ) == 0) {
-                int st = 0;
-                waitpid(pid, &st, 0);
-                if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) ++bad;
-                mt.push_back(Ms(Clock::now() - t));
-            }
-            posix_spawn_file_actions_destroy(&fa);
+            const bench::Run r = bench::TimedRun(args);
+            if (!r.started) continue;
+            if (!r.ok) ++bad;
+            mt.push_back(r.ms);
         }
         if (!mt.empty())
             std::printf(

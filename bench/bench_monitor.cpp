@@ -7,10 +7,8 @@
 // written against seconds x devices.
 // Usage: bench_monitor [--seconds N] (default 600) [--silence] (serial replies end by
 // 30 ms of silence, "fast": false, rather than when whole)
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,30 +23,13 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "spawn.h"
+
 using Clock = std::chrono::steady_clock;
+using veltrano::bench::End;
+using veltrano::bench::Spawn;
 
 namespace {
-
-pid_t Spawn(std::vector<std::string> args, const std::string& log) {
-    std::vector<char*> av;
-    for (auto& a : args) av.push_back(a.data());
-    av.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    pid_t pid = -1;
-    posix_spawn(&pid, av[0], &fa, nullptr, av.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
-
-void End(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
 
 int FreePort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);

@@ -22,6 +22,7 @@
 #include "sim/memory_line.h"
 #include "sim/simulator.h"
 #include "support/capture.h"
+#include "support/console.h"
 #include "support/files.h"
 #include "ui/recording_host.h"
 
@@ -221,17 +222,12 @@ TEST(SettingsCore, ALoadStoppedMidwayReportsTheRowsNotWritten) {
         c.address = 1;
         c.baud = 9600;
         c.profile = sim::FindProfile("kanban");
-        auto sim = std::make_unique<sim::MemoryLine>(c);
-        Link link(sim->MakeWire());
-        app::MainOptions mo;
-        mo.listPorts = [] { return std::vector<PortEntry>{}; };
-        app::MainDialog main(link, mo);
-        ui::RecordingHost host;
-        main.SetHost(&host);
-        main.Initialize();
+        test::Console con(c);
+        Link& link = *con.link;
+        sim::MemoryLine* sim = &con.sim;
         ASSERT_TRUE(link.Reopen(sim->path(), 9600));
         link.deviceAddress = 1;
-        pages::DevicePage& page = *main.ShowPage(kKanban);
+        pages::DevicePage& page = *con.main->ShowPage(kKanban);
 
         app::Settings file = app::ReadSettings(page);
         ASSERT_EQ(file.rows.size(), 8u);
@@ -263,7 +259,7 @@ TEST(SettingsCore, ALoadStoppedMidwayReportsTheRowsNotWritten) {
                 EXPECT_EQ(results[i].message, k.message);
             }
         }
-        EXPECT_EQ(host.messages.size(), 0u) << "the page's messages are reported, not shown";
+        EXPECT_EQ(con.host.messages.size(), 0u) << "the page's messages are reported, not shown";
         EXPECT_TRUE(link.outcome) << "the caller's observer is kept";
         link.outcome = nullptr;
         link.cancel = nullptr;

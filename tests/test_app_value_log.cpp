@@ -4,11 +4,8 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #endif
 
 #include <chrono>
@@ -27,7 +24,7 @@
 #include "support/sim_link.h"
 
 #ifndef _WIN32
-extern char** environ;
+#include "support/process.h"
 #endif
 
 namespace veltrano {
@@ -369,36 +366,18 @@ TEST_F(WireCliPoll, CtrlCAndSigtermEndItWithTheFileComplete) {
         std::vector<std::string> argv{VELTRANO_CLI};
         // A minute between ticks: a second row would mean the signal was not heard.
         for (const auto& a : Args({"--every", "60", "--csv", path})) argv.push_back(a);
-        std::vector<char*> cargs;
-        for (auto& a : argv) cargs.push_back(a.data());
-        cargs.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, cargs[0], &fa, nullptr, cargs.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
+        test::Process cli(argv, path + ".log");
+        ASSERT_TRUE(cli.started());
         // The first row is flushed at once; wait for it (generously, the machine may be busy).
-        bool rowSeen = false;
-        for (int i = 0; i < 400 && !rowSeen; ++i) {
-            rowSeen = Lines(Slurp(path)).size() >= 2;
-            if (!rowSeen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        EXPECT_TRUE(rowSeen);
-        kill(pid, sig);
-        int status = 0, waited = 0;
-        for (int i = 0; i < 400 && waited == 0; ++i) {
-            waited = waitpid(pid, &status, WNOHANG);
-            if (waited == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (waited == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+        EXPECT_TRUE(test::WaitFor([&] { return Lines(Slurp(path)).size() >= 2; }, 20000));
+        cli.Signal(sig);
+        // Its exit status, or 128 + the signal had the signal ended it.
+        const int status = cli.Wait(20000);
+        if (status < 0) {
             ADD_FAILURE() << "still running 20 s after the signal";
             continue;
         }
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of by itself";
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(status, 0) << cli.Log();
         const std::string text = Slurp(path);
         EXPECT_EQ(Lines(text).size(), 2u) << text;
         ASSERT_FALSE(text.empty());
