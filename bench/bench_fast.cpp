@@ -46,11 +46,8 @@ double Timed(std::vector<std::string> args) {
 }
 
 sim::Device::Config Profile(const char* name) {
-    sim::Device::Config c;
-    c.profile = sim::FindProfile(name);
-    c.address = c.profile->address;
+    sim::Device::Config c = sim::Device::Config::Of(*sim::FindProfile(name));
     c.baud = 9600;
-    c.dialects = c.profile->dialects;
     return c;
 }
 

@@ -28,11 +28,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no profile %s\n", argv[2]);
         return 64;
     }
-    sim::Device::Config c;
-    c.address = profile->address;
+    sim::Device::Config c = sim::Device::Config::Of(*profile);
     c.baud = 9600;
-    c.dialects = profile->dialects;
-    c.profile = profile;
     sim::Simulator sim(c);
     sim.Start();
     Link link;

@@ -86,14 +86,7 @@ struct Window {
     std::unique_ptr<qt::LiveWindow> live;
 };
 
-sim::Device::Config Kanban() {
-    sim::Device::Config c;
-    c.profile = sim::FindProfile("kanban");
-    c.address = c.profile->address;
-    c.baud = c.profile->baud;
-    c.dialects = c.profile->dialects;
-    return c;
-}
+sim::Device::Config Kanban() { return sim::Device::Config::Of(*sim::FindProfile("kanban")); }
 
 void Report(const char* what, std::vector<Stall> runs) {
     std::sort(runs.begin(), runs.end(), [](const Stall& a, const Stall& b) { return a.longest < b.longest; });

@@ -26,11 +26,9 @@ struct Sweep {
 };
 
 sim::Device::Config At(const char* profile, uint8_t address) {
-    sim::Device::Config c;
-    c.profile = sim::FindProfile(profile);
+    sim::Device::Config c = sim::Device::Config::Of(*sim::FindProfile(profile));
     c.address = address;
     c.baud = 9600;
-    c.dialects = c.profile->dialects;
     return c;
 }
 

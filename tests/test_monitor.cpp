@@ -142,14 +142,7 @@ struct Recorder : monitor::Output {
     std::map<std::string, std::vector<bool>> availability;
 };
 
-sim::Device::Config DeviceOf(const char* profile) {
-    sim::Device::Config c;
-    c.profile = sim::FindProfile(profile);
-    c.address = c.profile->address;
-    c.baud = c.profile->baud;
-    c.dialects = c.profile->dialects;
-    return c;
-}
+sim::Device::Config DeviceOf(const char* profile) { return sim::Device::Config::Of(*sim::FindProfile(profile)); }
 
 // Two devices on two ports, in memory: each on its own schedule; one
 // unplugged and back while the other goes on; every row written.

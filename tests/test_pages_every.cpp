@@ -180,9 +180,7 @@ TEST_P(DemoDevices, EveryInquireAndTheTickReadTheDevice) {
     const Demo& d = GetParam();
     const sim::Profile* profile = sim::FindProfile(d.profile);
     ASSERT_NE(profile, nullptr);
-    sim::Device::Config cfg = test::Device(profile->address, profile->baud, profile->dialects);
-    cfg.profile = profile;
-    Console con(cfg);
+    Console con(sim::Device::Config::Of(*profile));
     ASSERT_EQ(con.main->scan().Run(), app::BaudRateTest::Outcome::ShortFrame);
     con.host.clear();
     pages::DevicePage* page = con.main->ShowPage(d.page);

@@ -34,13 +34,10 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
 
     const sim::Profile* profile = sim::FindProfile("kanban");
-    sim::Device::Config c;
-    c.address = profile->address;
+    sim::Device::Config c = sim::Device::Config::Of(*profile);
     // The traffic picture: a device at 9600 baud, so that the scan's tries at
     // 2400 and 4800 show as well.
-    c.baud = shot == "traffic" ? 9600 : profile->baud;
-    c.dialects = profile->dialects;
-    c.profile = profile;
+    if (shot == "traffic") c.baud = 9600;
     sim::Simulator demo(c);
     std::string error;
     if (!demo.Start(&error)) {

@@ -93,12 +93,7 @@ int RunWindowProgram(int argc, char** argv, const WindowOptions& options) {
                          options.demoProfile.c_str());
             return 64;
         }
-        sim::Device::Config c;
-        c.address = profile->address;
-        c.baud = profile->baud;
-        c.dialects = profile->dialects;
-        c.profile = profile;
-        demo = std::make_unique<sim::Simulator>(c);
+        demo = std::make_unique<sim::Simulator>(sim::Device::Config::Of(*profile));
         std::string error;
         if (!demo->Start(&error)) {
             std::fprintf(stderr, "veltrano: cannot start the demo device: %s\n", error.c_str());

@@ -43,6 +43,16 @@ public:
         uint8_t parity = 0;                // register 0x0202
         uint8_t lineFormat3 = 0;           // register 0x0203
         uint8_t lineFormat4 = 1;           // register 0x0204
+
+        // A device of the type as it comes: the profile's address, rate and dialects.
+        static Config Of(const Profile& type) {
+            Config c;
+            c.address = type.address;
+            c.baud = type.baud;
+            c.dialects = type.dialects;
+            c.profile = &type;
+            return c;
+        }
     };
 
     // What to put on the wire for one request.

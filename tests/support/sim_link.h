@@ -71,12 +71,11 @@ inline sim::Device::Config DeviceAt(uint8_t address, uint32_t baud, uint8_t dial
 
 // A device of a simulated type, at an address and rate of its own.
 inline sim::Device::Config ProfileAt(const char* profile, uint8_t address, uint32_t baud) {
-    sim::Device::Config c;
-    c.profile = sim::FindProfile(profile);
-    EXPECT_NE(c.profile, nullptr) << profile;
+    const sim::Profile* type = sim::FindProfile(profile);
+    EXPECT_NE(type, nullptr) << profile;
+    sim::Device::Config c = type ? sim::Device::Config::Of(*type) : sim::Device::Config{};
     c.address = address;
     c.baud = baud;
-    c.dialects = c.profile ? c.profile->dialects : uint8_t{sim::kDialectNone};
     return c;
 }
 
